@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "can/CanMsg.h"
+#include "sim/SimEndpoint.h"
+
+namespace sim {
+
+// The in-process virtual bus: every frame reaches every other endpoint that runs at the sender's bit
+// rate, in the order sent. Delivery is synchronous (a node's answer is queued while the request is
+// being delivered); frames can also be sent with a delay, and are released once their time has come
+// and someone looks at the bus. The bus lives on one thread (the program's GUI or main thread).
+class SimBus {
+ public:
+  using clock = std::chrono::steady_clock;
+
+  void attach(SimEndpoint* endpoint);
+  void detach(SimEndpoint* endpoint);
+  const std::vector<SimEndpoint*>& endpoints() const { return mEndpoints; }
+
+  void send(SimEndpoint* from, const CanMsg& msg);
+  void sendDelayed(SimEndpoint* from, const CanMsg& msg, std::chrono::microseconds delay);
+
+  // Releases due delayed frames and lets active endpoints act.
+  void pump();
+  // When the next delayed frame falls due, if any.
+  std::optional<clock::time_point> nextDue() const;
+  // Drops every delayed frame (a reset of the whole simulation).
+  void clearDelayed() { mDelayed.clear(); }
+
+  // Frames sent on the bus so far (for tests and the bench).
+  uint64_t framesSent() const { return mFramesSent; }
+
+ private:
+  struct Pending {
+    SimEndpoint* from;
+    CanMsg msg;
+    uint32_t bitRate;
+  };
+  struct Delayed {
+    clock::time_point due;
+    Pending frame;
+  };
+  void deliverAll();
+
+  std::vector<SimEndpoint*> mEndpoints;
+  std::deque<Pending> mQueue;
+  std::vector<Delayed> mDelayed;
+  bool mDelivering = false;
+  bool mPolling = false;
+  uint64_t mFramesSent = 0;
+};
+
+}  // namespace sim

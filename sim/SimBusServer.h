@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCanBusDevice>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "sim/SimEndpoint.h"
+
+namespace sim {
+
+// Serves the process's simulated devices on a Qt CAN bus (normally Qt's virtual bus, shared by
+// several processes): frames from the bus reach the simulated devices, their answers go back out.
+class SimBusServer : public QObject, public SimEndpoint {
+  Q_OBJECT
+ public:
+  SimBusServer(const QString& plugin, const QString& interfaceName, uint32_t bitRate,
+               QObject* parent = nullptr);
+  ~SimBusServer() override;
+
+  // Connects to the bus; false with errorString() on failure.
+  bool start();
+  QString errorString() const { return mError; }
+
+  void receive(const CanMsg& msg) override;
+
+ private:
+  void takeFrames();
+
+  QString mPlugin, mInterface, mError;
+  std::unique_ptr<QCanBusDevice> mDevice;
+  QTimer mPump;
+  bool mForwarding = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+#include "sim/SimPort.h"
+
+#include <thread>
+
+namespace sim {
+
+SimPort::SimPort(SimBus& bus, size_t capacity) : mBus(bus), mCapacity(capacity) {
+  mBus.attach(this);
+}
+
+SimPort::~SimPort() {
+  mBus.detach(this);
+}
+
+void SimPort::receive(const CanMsg& msg) {
+  if (mQueue.size() >= mCapacity) {
+    mOverrun = true;
+    return;
+  }
+  mQueue.push_back(msg);
+}
+
+uint32_t SimPort::write(const CanMsg& msg) {
+  if (msg.Len > 8) return CAN_ERR_ILLPARAMVAL;
+  mBus.send(this, msg);
+  return CAN_ERR_OK;
+}
+
+uint32_t SimPort::read(CanMsg& msg) {
+  if (mQueue.empty()) mBus.pump();
+  if (mQueue.empty()) return CAN_ERR_QRCVEMPTY;
+  msg = mQueue.front();
+  mQueue.pop_front();
+  return CAN_ERR_OK;
+}
+
+uint32_t SimPort::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
+  const auto deadline = SimBus::clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    const uint32_t rc = read(msg);
+    if (rc == CAN_ERR_OK) return rc;
+    const auto now = SimBus::clock::now();
+    if (now >= deadline) return CAN_ERR_QRCVEMPTY;
+    const auto due = mBus.nextDue();
+    std::this_thread::sleep_until(due && *due < deadline ? *due : deadline);
+  }
+}
+
+uint32_t SimPort::status() const {
+  return mOverrun ? CAN_ERR_QOVERRUN : CAN_ERR_OK;
+}
+
+}  // namespace sim

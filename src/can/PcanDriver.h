@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "can/CanMsg.h"
+
+// Binds one PCAN driver library at run time. Hardware type 0 selects the USB library, 2, 3, 5 and 6
+// the dongle library. The program's own folder is searched first, then the system search path.
+// The process holds one instance (process()), loaded at the first adapter open and released at exit;
+// tests may create their own instances to look at the loader in isolation.
+class PcanDriver {
+ public:
+  PcanDriver();
+  ~PcanDriver();
+  PcanDriver(const PcanDriver&) = delete;
+  PcanDriver& operator=(const PcanDriver&) = delete;
+
+  static PcanDriver& process();
+
+  // Folders searched before the system search path; by default the program's own folder.
+  void setSearchDirs(const QStringList& dirs) { mSearchDirs = dirs; }
+  // The channel handed to the library before CAN_Init (when the library takes one).
+  void setChannel(const QString& channel) { mChannel = channel; }
+  QString channel() const { return mChannel; }
+
+  // Loads the library for the hardware type unless one is loaded already; raises on failure.
+  void Load(uint8_t hwType);
+  bool isLoaded() const { return mHandle != nullptr; }
+  QString loadedPath() const { return mPath; }
+  static QString libraryFileName(uint8_t hwType);
+
+  uint32_t Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t irq);
+  uint32_t Close();
+  uint32_t Status();
+  uint32_t Write(CanMsg& msg);
+  uint32_t Read(CanMsg& msg);
+  // Waits up to timeoutMs for a frame; without the library's timed read it polls gently.
+  uint32_t ReadTimeout(CanMsg& msg, uint32_t timeoutMs);
+  bool hasTimedRead() const { return mReadTimeout != nullptr; }
+  // The library's explanation of its last failure, when it offers one.
+  QString lastErrorText() const;
+
+ private:
+  void requireLoaded() const;
+
+  void* mHandle = nullptr;
+  QString mPath;
+  QStringList mSearchDirs;
+  QString mChannel;
+  CAN_Init_DNG_t mInitDongle = nullptr;
+  CAN_Init_USB_t mInitUsb = nullptr;
+  CAN_Close_t mClose = nullptr;
+  CAN_Status_t mStatus = nullptr;
+  CAN_Write_t mWrite = nullptr;
+  CAN_Read_t mRead = nullptr;
+  CAN_VersionInfo_t mVersionInfo = nullptr;
+  CAN_SetChannel_t mSetChannel = nullptr;
+  CAN_ReadTimeout_t mReadTimeout = nullptr;
+  CAN_GetErrorText_t mErrorText = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+#include "cli/CliContext.h"
+
+// A usage error: the command line is wrong (exit status 2, with a usage line).
+class CliUsageError : public std::runtime_error {
+ public:
+  explicit CliUsageError(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+// A device or bus failure, already in the program's own wording (exit status 1).
+class CliFailure : public std::runtime_error {
+ public:
+  explicit CliFailure(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+// One command of sendaro-cli. Each command's source file registers itself with a static
+// CliCommandRegistrar, so that adding a command touches no shared table.
+struct CliCommand {
+  QString name;   // first word, such as "sdo"
+  QString usage;  // usage lines without the program name
+  std::function<int(CliContext&, QStringList)> run;
+};
+
+class CliCommandRegistrar {
+ public:
+  CliCommandRegistrar(const QString& name, const QString& usage,
+                      std::function<int(CliContext&, QStringList)> run);
+  static const QList<CliCommand>& commands();
+  static const CliCommand* find(const QString& name);
+};
+
+// Option helpers for commands: take "--name VALUE" out of args.
+QString TakeOption(QStringList& args, const QString& name, const QString& fallback = {});
+bool TakeFlag(QStringList& args, const QString& name);
+// Integer in decimal, or hexadecimal with "0x" or "$"; a usage error names the option when bad.
+qint64 ParseInteger(const QString& text, const QString& what, qint64 min, qint64 max);
+qint64 ParseHex(const QString& text, const QString& what, qint64 min, qint64 max);
+// Raises a usage error when arguments are left over.
+void RequireNoMoreArgs(const QStringList& args);

@@ -1,0 +1,36 @@
+#include "cli/CliContext.h"
+
+#include <cstdio>
+
+#include "can/PcanDriver.h"
+#include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
+
+CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOut(stdout), mErr(stderr) {}
+
+CliContext::~CliContext() {
+  if (mOpen) mCAN.Close();
+}
+
+void CliContext::openAdapter() {
+  if (mOpen) return;
+  PcanDriver& driver = PcanDriver::process();
+  driver.setChannel(mOptions.channel);
+  const uint32_t rc = mCAN.Init(mOptions.bitrate, mOptions.hardware, 0x378, 7);
+  if (rc != 0) {
+    QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
+    const QString detail = driver.lastErrorText();
+    if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+    throw CliFailure(text);
+  }
+  mOpen = true;
+}
+
+tCANopenPEAK& CliContext::master() {
+  openAdapter();
+  if (!mMaster) mMaster = std::make_unique<tCANopenPEAK>();
+  mMaster->mNodeID = mOptions.node;
+  mMaster->mTimeout = mOptions.timeout;
+  mMaster->mBitrate = mOptions.bitrate;
+  return *mMaster;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+#include <memory>
+
+#include "can/tCANopenPEAK.h"
+#include "common/ConsolePrompter.h"
+
+// Global options of sendaro-cli.
+struct CliGlobalOptions {
+  QString channel = QStringLiteral("sim");
+  uint8_t hardware = 0;
+  uint8_t bitrate = 3;
+  uint16_t timeout = 150;
+  uint8_t node = 1;
+  int language = 1;  // 0 German, 1 English
+};
+
+// What a command works with: the options, the console prompter and the opened adapter.
+class CliContext {
+ public:
+  explicit CliContext(const CliGlobalOptions& options);
+  ~CliContext();
+
+  const CliGlobalOptions& options() const { return mOptions; }
+  ConsolePrompter& prompter() { return mPrompter; }
+  QTextStream& out() { return mOut; }
+  QTextStream& err() { return mErr; }
+
+  // Opens the adapter on the chosen channel (once); a failure raises CliFailure with the program's text.
+  void openAdapter();
+  // The master addressed at --node with --timeout, after opening the adapter.
+  tCANopenPEAK& master();
+  bool adapterOpen() const { return mOpen; }
+
+ private:
+  CliGlobalOptions mOptions;
+  ConsolePrompter mPrompter;
+  QTextStream mOut;
+  QTextStream mErr;
+  tCANopenPEAK mCAN;
+  std::unique_ptr<tCANopenPEAK> mMaster;
+  bool mOpen = false;
+};

@@ -1,0 +1,41 @@
+// sdo read INDEX SUB | sdo write INDEX SUB VALUE [--len L]
+
+#include "can/SdoErrorText.h"
+#include "can/SdoValueText.h"
+#include "cli/CliCommand.h"
+
+namespace {
+
+int runSdo(CliContext& ctx, QStringList args) {
+  if (args.isEmpty()) throw CliUsageError(QStringLiteral("sdo needs read or write"));
+  const QString verb = args.takeFirst();
+  if (verb != QLatin1String("read") && verb != QLatin1String("write"))
+    throw CliUsageError(QStringLiteral("sdo needs read or write, not \"%1\"").arg(verb));
+  const bool write = verb == QLatin1String("write");
+  const qint64 lenArg = write ? ParseInteger(TakeOption(args, QStringLiteral("--len"), QStringLiteral("0")),
+                                             QStringLiteral("--len"), 0, 4)
+                              : 0;
+  if (args.size() != (write ? 3 : 2)) throw CliUsageError(QStringLiteral("wrong number of arguments"));
+  const uint16_t index = uint16_t(ParseHex(args.at(0), QStringLiteral("INDEX"), 0, 0xFFFF));
+  const uint8_t sub = uint8_t(ParseHex(args.at(1), QStringLiteral("SUB"), 0, 0xFF));
+  uint32_t data =
+      write ? uint32_t(ParseInteger(args.at(2), QStringLiteral("VALUE"), INT32_MIN, UINT32_MAX)) : 0;
+
+  tCANopenPEAK& master = ctx.master();
+  uint32_t canErr = 0;
+  const uint8_t rc = master.RW_Object(write ? atWrite : atRead, index, sub, data, canErr, uint8_t(lenArg));
+  if (rc != SDO_OK) throw CliFailure(SdoErrorText(rc, data, canErr, master.mNodeID));
+  if (write)
+    ctx.out() << QStringLiteral("%1").arg(data, 8, 16, QLatin1Char('0')).toUpper() << '\n';
+  else
+    for (const QString& line : SdoValueLines(data)) ctx.out() << line << '\n';
+  return 0;
+}
+
+const CliCommandRegistrar reg(
+    QStringLiteral("sdo"),
+    QStringLiteral("sdo read INDEX SUB            INDEX and SUB hexadecimal\n"
+                   "sdo write INDEX SUB VALUE [--len L]   VALUE decimal or $hex; L 1..4"),
+    runSdo);
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "can/PcanDriver.h"
+#include "can/tCANopenPEAK.h"
+#include "sim/Simulation.h"
+
+// Opens the process's driver library on the simulated bus with the given devices, and closes it
+// after the test. The simulation can be reached directly for fault injection.
+class SimBusFixture : public ::testing::Test {
+ protected:
+  void openBus(const QString& devices, uint8_t bitRateIndex = 3) {
+    sim::Simulation::instance().clear();
+    PcanDriver::process().setChannel(QStringLiteral("sim:") + devices);
+    ASSERT_EQ(mAdapter.Init(bitRateIndex, 0, 0, 0), 0u)
+        << PcanDriver::process().lastErrorText().toStdString();
+  }
+  void TearDown() override {
+    if (PcanDriver::process().isLoaded()) mAdapter.Close();
+    sim::Simulation::instance().clear();
+  }
+  sim::SimCanOpenNode* node(uint8_t id) { return sim::Simulation::instance().node(id); }
+
+  tCANopenPEAK mAdapter;
+};

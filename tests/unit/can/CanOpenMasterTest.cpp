@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "SimBusFixture.h"
+
+TEST(Placeholder, Builds) {
+  SUCCEED();
+}
