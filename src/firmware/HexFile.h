@@ -35,7 +35,8 @@ class tHexFile {
   void copyTo(uint64_t pAddress, uint8_t* pDest, std::size_t pCount) const;
 
   // Writes pCount bytes at pAddress; if the image is shorter than pAddress + pCount it first
-  // grows to that length. A later write over an earlier one overwrites it.
+  // grows to that length (also for pCount 0: no byte is written, but the length is reached).
+  // A later write over an earlier one overwrites it. Growing allocates nothing.
   void write(uint64_t pAddress, const uint8_t* pData, std::size_t pCount);
 
   // Allocated pages and an estimate of the heap the image holds, for footprint checks.

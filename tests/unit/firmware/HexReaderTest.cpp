@@ -249,6 +249,11 @@ TEST(HexRead, RecordsBuildTheImage) {
   EXPECT_EQ(image[0x03], 0x04);
   for (uint64_t a = 0x04; a < 0x10; ++a) EXPECT_EQ(image[a], 0xFF) << a;
   EXPECT_EQ(image[0x10], 0x10);
+
+  // Count 0 beyond the end: no byte written, but the image still grows to the record's address.
+  const tHexFile grown = Read(Lines({Data(0x0000, {0x01}), Data(0x0100, {}), kEof}));
+  EXPECT_EQ(grown.size(), 0x100u);
+  EXPECT_EQ(grown.pageCount(), 1u);
 }
 
 TEST(HexRead, ExtendedLinearAddress) {
