@@ -64,7 +64,7 @@ void PcanDriver::Load(uint8_t hwType) {
       break;
     }
   }
-  if (!handle) {
+  if (!handle && mUseSystemPath) {
     handle = ::dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     path = file;
   }

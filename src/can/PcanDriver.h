@@ -21,6 +21,8 @@ class PcanDriver {
 
   // Folders searched before the system search path; by default the program's own folder.
   void setSearchDirs(const QStringList& dirs) { mSearchDirs = dirs; }
+  // Whether the system search path is tried after the folders (tests switch it off).
+  void setUseSystemPath(bool use) { mUseSystemPath = use; }
   // The channel handed to the library before CAN_Init (when the library takes one).
   void setChannel(const QString& channel) { mChannel = channel; }
   QString channel() const { return mChannel; }
@@ -48,6 +50,7 @@ class PcanDriver {
   void* mHandle = nullptr;
   QString mPath;
   QStringList mSearchDirs;
+  bool mUseSystemPath = true;
   QString mChannel;
   CAN_Init_DNG_t mInitDongle = nullptr;
   CAN_Init_USB_t mInitUsb = nullptr;

@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "can/PcanDriver.h"
 #include "can/tCANopenPEAK.h"
 #include "sim/Simulation.h"
+
+// Records every frame on the simulated bus (it hears all bit rates).
+class FrameRecorder : public sim::SimEndpoint {
+ public:
+  explicit FrameRecorder(sim::SimBus& bus) : mBus(bus) { mBus.attach(this); }
+  ~FrameRecorder() override { mBus.detach(this); }
+  void receive(const CanMsg& msg) override { frames.push_back(msg); }
+  std::vector<CanMsg> frames;
+
+ private:
+  sim::SimBus& mBus;
+};
 
 // Opens the process's driver library on the simulated bus with the given devices, and closes it
 // after the test. The simulation can be reached directly for fault injection.
