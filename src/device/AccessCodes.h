@@ -8,10 +8,9 @@
 // SDO download.
 namespace AccessCodes {
 
-constexpr uint32_t pack(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
-           (uint32_t(uint8_t(d)) << 24);
+constexpr uint32_t pack(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+         (uint32_t(uint8_t(d)) << 24);
 }
 
 // M-7*: unlocks node-ID and bit-rate changes (object 0x2200/0, length 4).
@@ -27,4 +26,4 @@ constexpr uint32_t kCalibrationAccessCode = pack('C', 'A', 'L', 'A');
 // as subindex bytes of object 0x2000 to switch the device to CANopen.
 constexpr char kJ1939ServiceKey[5] = "SVCK";
 
-} // namespace AccessCodes
+}  // namespace AccessCodes

@@ -1,0 +1,333 @@
+// tCANopenDMU: construction, units and display digits, SDO access, identification and connection.
+
+#include "device/tCANopenDMU.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "can/SdoErrorText.h"
+#include "common/IPrompter.h"
+#include "common/eSendaro.h"
+#include "device/AccessCodes.h"
+#include "device/DeviceCoding.h"
+#include "device/DeviceErrorText.h"
+
+using DeviceCoding::FloatOfBits;
+using DeviceCoding::RequireFits;
+
+tCANopenDMU::tCANopenDMU() = default;
+tCANopenDMU::~tCANopenDMU() = default;
+
+uint32_t tCANopenDMU::Init(uint8_t, uint8_t, uint16_t, uint8_t) {
+  throw eSendaro(QStringLiteral("NOT implemented!"));
+}
+
+uint32_t tCANopenDMU::Close() {
+  throw eSendaro(QStringLiteral("NOT implemented!"));
+}
+
+// ---- Units and display ----
+
+namespace {
+
+double UnitFactor(uint8_t pUnitIndex) {
+  // Callers pass 0..6; anything else would read past the table.
+  if (pUnitIndex >= kPressureUnitCount) throw eSendaro(DeviceCoding::RangeErrorText());
+  return kPressureUnits[pUnitIndex].factor;
+}
+
+// Length of the integer part of pValue written as text.
+int IntegerPartLength(double pValue) {
+  const double t = std::trunc(pValue);
+  if (std::fabs(t) < 9.0e18) return QString::number(static_cast<long long>(t)).length();
+  return QString::number(t, 'f', 0).length();
+}
+
+}  // namespace
+
+double tCANopenDMU::ConvertBarToUnit(uint8_t pUnitIndex, double pValue) {
+  return pValue * UnitFactor(pUnitIndex);
+}
+
+double tCANopenDMU::ConvertUnitToBar(uint8_t pUnitIndex, double pValue) {
+  return pValue * 1.0 / UnitFactor(pUnitIndex);
+}
+
+uint8_t tCANopenDMU::GetDisplayDigits(uint8_t pUnit) {
+  const double span = ConvertBarToUnit(pUnit, FSpanEndInBar) - ConvertBarToUnit(pUnit, FSpanStartInBar);
+  // One ten-thousandth of the span in scientific notation, 15 significant digits: a negative exponent
+  // gives the decimals (at most its first two digits).
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14E", span * 0.0001);
+  int digits = 0;
+  if (const char* e = std::strstr(text, "E-")) {
+    const int exponent = std::atoi(e + 2);
+    const QString shortest = QString::number(exponent);
+    digits = shortest.left(2).toInt();
+  }
+  const int length = IntegerPartLength(span) + 1;
+  if (digits + length > 20 && digits != 0) digits = length > 20 ? 0 : 20 - length;
+  FDisplayDigits = uint8_t(digits);
+  return FDisplayDigits;
+}
+
+// ---- SDO access ----
+
+uint8_t tCANopenDMU::R_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pData, uint32_t& pCAN_ERR) {
+  const uint8_t rc = RW_Object(atRead, pIndex, pSubIndex, pData, pCAN_ERR, 0);
+  mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
+  return rc;
+}
+
+uint8_t tCANopenDMU::W_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pData, uint32_t& pCAN_ERR,
+                              uint8_t pLen) {
+  const uint8_t rc = RW_Object(atWrite, pIndex, pSubIndex, pData, pCAN_ERR, FDMUType == dtM7X ? pLen : 0);
+  mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
+  return rc;
+}
+
+QString tCANopenDMU::DecodeErrorMessage(uint8_t pErrorCode, uint32_t pData, uint32_t pCAN_ERR) const {
+  return SdoErrorText(pErrorCode, pData, pCAN_ERR, mNodeID);
+}
+
+// ---- Identification ----
+
+tVendor tCANopenDMU::GetVendor(uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  if (R_Object(0x1018, 1, data, pCAN_ERR) != SDO_OK) throw eSendaro(QStringLiteral("No Device found!"));
+  if (data == kVendorIdORNA) return vORNA;
+  if (data == kVendorIdVelto) return vVelto;
+  return vUnknown;
+}
+
+tDMUType tCANopenDMU::GetDMUType(uint32_t& pCAN_ERR) {
+  using AccessCodes::pack;
+  tDMUType type = dtNoDMU;
+  try {
+    uint32_t name = 0;
+    switch (GetVendor(pCAN_ERR)) {
+      case vORNA:
+        type = dtTXAV1;  // the first generation has no device name
+        if (R_Object(0x1008, 0, name, pCAN_ERR) == SDO_OK) {
+          if (name == pack('C', 'R', 'V', '5'))
+            type = dtCRV_CAN;
+          else if (name == pack('T', 'X', 'A', '0'))
+            type = dtTXA;
+          else if (name == pack('T', 'X', 'B', '0'))
+            type = dtTXB;
+          else if (name == pack('M', '-', '7', 'X'))
+            type = dtM7X;
+          else
+            type = dtUnknown;
+        }
+        break;
+      case vVelto:
+        if (R_Object(0x1008, 0, name, pCAN_ERR) == SDO_OK) {
+          if (name == pack('5', '1', '0', '0'))
+            type = dt5100;
+          else if (name == pack('6', '4', '0', '0'))
+            type = dt6400_CAN;
+          else if (name == pack('5', '2', '0', '0'))
+            type = dt5200;
+          else
+            type = dtUnknown;
+        }
+        break;
+      case vUnknown:
+        type = dtUnknown;
+        break;
+    }
+  } catch (const eSendaro&) {
+    // The node stopped answering: no device. pCAN_ERR keeps the driver code of the failed read, so
+    // that a time-out (driver code 0) is not mistaken for an adapter failure.
+    type = dtNoDMU;
+  }
+  return type;
+}
+
+uint8_t tCANopenDMU::GetProductCode(uint32_t& pData, uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(0x1018, 2, data, pCAN_ERR);
+  if (rc == SDO_OK) pData = data;
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetSerialNumber(uint32_t& pData, uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(0x1018, 4, data, pCAN_ERR);
+  if (rc == SDO_OK) pData = data;
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetRevisionNumber(uint32_t& pData, uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(0x1018, 3, data, pCAN_ERR);
+  if (rc == SDO_OK) pData = data;
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetPhysicalUnit(uint8_t& pData, bool& pUnitIsPressure, uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(0x6131, 1, data, pCAN_ERR);
+  if (rc != SDO_OK) return rc;
+  uint8_t index = 0;
+  bool isPressure = true;
+  if (!DecodeUnitValue(data, index, isPressure)) throw eSendaro(QStringLiteral("Unknown physical unit!"));
+  pData = index;
+  pUnitIsPressure = isPressure;
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetDecimalDigits(uint8_t& pData, uint32_t& pCAN_ERR) {
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(0x6132, 1, data, pCAN_ERR);
+  if (rc != SDO_OK) return rc;
+  RequireFits(data, 0xFF);
+  pData = uint8_t(data);
+  return rc;
+}
+
+double tCANopenDMU::DecimalScale() const {
+  return std::pow(10.0, FDecimalDigits);
+}
+
+uint8_t tCANopenDMU::ReadSpan(bool pEnd, double& pData, uint32_t& pCAN_ERR) {
+  uint16_t index = 0;
+  if (IsTXAFamily(FDMUType))
+    index = pEnd ? 0x9149 : 0x9148;
+  else if (IsTXBFamily(FDMUType) || FDMUType == dtM7X)
+    index = pEnd ? 0x6149 : 0x6148;
+  else
+    throw eSendaro(QStringLiteral("Unknown DMU Type!"));
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(index, 1, data, pCAN_ERR);
+  if (rc != SDO_OK) return rc;
+  if (IsTXAFamily(FDMUType))
+    pData = static_cast<int32_t>(data) / DecimalScale();
+  else if (FDMUType == dtM7X)
+    pData = FloatOfBits(data);
+  else
+    pData = FloatOfBits(data) / DecimalScale();
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetSpanStart(double& pData, uint32_t& pCAN_ERR) {
+  return ReadSpan(false, pData, pCAN_ERR);
+}
+
+uint8_t tCANopenDMU::GetSpanEnd(double& pData, uint32_t& pCAN_ERR) {
+  return ReadSpan(true, pData, pCAN_ERR);
+}
+
+uint8_t tCANopenDMU::GetSpanStartInBar(double& pData, uint32_t& pCAN_ERR) {
+  const uint8_t rc = GetSpanStart(pData, pCAN_ERR);
+  if (rc == SDO_OK) pData = ConvertUnitToBar(FPhysicalUnitIndex, pData);
+  return rc;
+}
+
+uint8_t tCANopenDMU::GetSpanEndInBar(double& pData, uint32_t& pCAN_ERR) {
+  const uint8_t rc = GetSpanEnd(pData, pCAN_ERR);
+  if (rc == SDO_OK) pData = ConvertUnitToBar(FPhysicalUnitIndex, pData);
+  return rc;
+}
+
+bool tCANopenDMU::IsTXAV2() const {
+  return FDMUType == dtTXA && FRevisionNumber.compare(QLatin1String("02.00"), Qt::CaseSensitive) >= 0;
+}
+
+uint8_t tCANopenDMU::GetDruckkennung(tDruckKennung& pData, uint32_t& pCAN_ERR) {
+  uint16_t index = 0;
+  if (FDMUType == dtTXA)
+    index = IsTXAV2() ? 0x2302 : 0x2001;
+  else if (FDMUType == dtTXAV1)
+    index = 0x2001;
+  else if (IsTXBFamily(FDMUType) || FDMUType == dtM7X)
+    index = 0x2302;
+  else
+    throw eSendaro(QStringLiteral("Unknown DMU Type!"));
+  uint32_t data = 0;
+  const uint8_t rc = R_Object(index, 0, data, pCAN_ERR);
+  if (rc != SDO_OK) {
+    pData = dkNo;
+    return rc;
+  }
+  if (IsTXAFamily(FDMUType) || FDMUType == dtM7X)
+    pData = (data & 0x80) ? dkRelativ : dkAbsolut;
+  else
+    pData = (data & 0x01) ? dkAbsolut : dkRelativ;
+  return rc;
+}
+
+// ---- Connection ----
+
+bool tCANopenDMU::Connect(uint8_t pNodeID, uint32_t& pCAN_ERR, IPrompter& prompter) {
+  mNodeID = pNodeID;
+  try {
+    FVendor = GetVendor(pCAN_ERR);
+    FDMUType = GetDMUType(pCAN_ERR);
+  } catch (const eSendaro&) {
+    FDMUType = dtNoDMU;
+  }
+  if (FDMUType == dtUnknown || FDMUType == dtNoDMU) {
+    mNodeID = 0;
+    return false;
+  }
+  ReadSettingsAfterIdentification(prompter);
+  return true;
+}
+
+void tCANopenDMU::ReadSettingsAfterIdentification(IPrompter& prompter) {
+  uint32_t err = 0;
+  auto step = [&](uint8_t rc) {
+    if (rc != SDO_OK) ShowDeviceError(prompter, rc, mLastData, err, mNodeID);
+    return rc == SDO_OK;
+  };
+
+  uint32_t value = 0;
+  if (step(GetProductCode(value, err))) FProductCode = value;
+  if (step(GetSerialNumber(value, err))) FSerialnumber = value;
+  if (step(GetRevisionNumber(value, err))) {
+    auto twoDigits = [](uint32_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    FRevisionNumber = twoDigits(value >> 16) + QLatin1Char('.') + twoDigits(value & 0xFFFF);
+  }
+
+  uint8_t unitIndex = 0;
+  bool isPressure = true;
+  if (step(GetPhysicalUnit(unitIndex, isPressure, err))) {
+    FPhysicalUnitIndex = unitIndex;
+    FPhysicalUnitIsPressure = isPressure;
+    FPhysicalUnit =
+        QString::fromLatin1(isPressure ? kPressureUnits[unitIndex].name : kForceUnits[unitIndex].name);
+  }
+
+  uint8_t digits = 0;
+  if (step(GetDecimalDigits(digits, err))) FDecimalDigits = digits;
+
+  double span = 0.0;
+  if (step(GetSpanStart(span, err))) FSpanStart = span;
+  if (step(GetSpanEnd(span, err))) FSpanEnd = span;
+  if (step(GetSpanStartInBar(span, err))) FSpanStartInBar = span;
+  if (step(GetSpanEndInBar(span, err))) FSpanEndInBar = span;
+
+  tDruckKennung kennung = dkNo;
+  if (step(GetDruckkennung(kennung, err))) FDruckKennung = kennung;
+
+  if (FDMUType == dtM7X || IsTXAV2()) {
+    uint8_t filterType = 0;
+    if (step(GetFilterType(filterType, err))) FFilterType = filterType;
+    float filterConstant = 0.0f;
+    if (step(GetFilterConstantTXA(filterConstant, err))) FFilterConstant = filterConstant;
+  }
+
+  uint8_t transmissionType = 0;
+  if (step(GetTransmissionType(transmissionType, err))) FTransmissionType = transmissionType;
+  uint16_t eventTimer = 0;
+  if (step(GetEventTimer(eventTimer, err))) FEventTimer = eventTimer;
+
+  if (IsTXBFamily(FDMUType) || FDMUType == dtM7X) {
+    bool autoOperational = false;
+    if (step(GetAutoOperational(autoOperational, err))) FAutoOperational = autoOperational;
+  }
+}
