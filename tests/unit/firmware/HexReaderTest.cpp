@@ -109,6 +109,7 @@ TEST(HexLine, FaultsGiveTheirMessages) {
       {" :020000040030CA", HexText::RecordMarkMissing},
       {":020000040030CB", HexText::ChecksumError},
       {":020000040031CA", HexText::ChecksumError},
+      {":0200000400304A", HexText::ChecksumError},  // sum 0x80: all eight bits count
       {":02000004ZZ30CA", "'ZZ" + notHex},
       {":0G0000040030CA", "'0G" + notHex},
       {":020000040030CA ", "' " + notHex},  // trailing blank: a pair cut short
