@@ -34,3 +34,14 @@ tCANopenPEAK& CliContext::master() {
   mMaster->mBitrate = mOptions.bitrate;
   return *mMaster;
 }
+
+tCANopenDMU& CliContext::dmu() {
+  openAdapter();
+  if (!mDMU) {
+    mDMU = std::make_unique<tCANopenDMU>();
+    mDMU->mNodeID = mOptions.node;
+    mDMU->mTimeout = mOptions.timeout;
+    mDMU->mBitrate = mOptions.bitrate;
+  }
+  return *mDMU;
+}

@@ -6,6 +6,7 @@
 
 #include "can/tCANopenPEAK.h"
 #include "common/ConsolePrompter.h"
+#include "device/tCANopenDMU.h"
 
 // Global options of sendaro-cli.
 struct CliGlobalOptions {
@@ -33,6 +34,8 @@ class CliContext {
   // The master addressed at --node with --timeout, after opening the adapter.
   tCANopenPEAK& master();
   bool adapterOpen() const { return mOpen; }
+  // The device object addressed at --node with --timeout, after opening the adapter (not connected).
+  tCANopenDMU& dmu();
 
  private:
   CliGlobalOptions mOptions;
@@ -41,5 +44,6 @@ class CliContext {
   QTextStream mErr;
   tCANopenPEAK mCAN;
   std::unique_ptr<tCANopenPEAK> mMaster;
+  std::unique_ptr<tCANopenDMU> mDMU;
   bool mOpen = false;
 };

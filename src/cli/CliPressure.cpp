@@ -1,0 +1,70 @@
+// pressure [--unit NAME] [--count K] [--interval MS]
+
+#include <chrono>
+#include <thread>
+
+#include "cli/CliCommand.h"
+#include "cli/CliDevice.h"
+#include "device/DMUTypes.h"
+#include "device/DeviceInfo.h"
+
+namespace {
+
+int runPressure(CliContext& ctx, QStringList args) {
+  const QString unitName = TakeOption(args, QStringLiteral("--unit"));
+  const qint64 count = ParseInteger(TakeOption(args, QStringLiteral("--count"), QStringLiteral("1")),
+                                    QStringLiteral("--count"), 1, 1000000);
+  const qint64 interval = ParseInteger(TakeOption(args, QStringLiteral("--interval"), QStringLiteral("500")),
+                                       QStringLiteral("--interval"), 0, 3600000);
+  RequireNoMoreArgs(args);
+  int unit = -1;
+  if (!unitName.isEmpty()) {
+    unit = PressureUnitIndexOf(unitName);
+    if (unit < 0)
+      throw CliUsageError(
+          QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"")
+              .arg(unitName));
+  }
+
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  if (unit < 0) {
+    unit = dmu.PhysicalUnitIndex();
+  } else if (!dmu.PhysicalUnitIsPressure()) {
+    throw CliUsageError(
+        QStringLiteral("--unit: the device measures in %1, not a pressure").arg(dmu.PhysicalUnit()));
+  }
+  // A device that measures a force or a mass shows its values in its own unit.
+  const QString shownUnit =
+      dmu.PhysicalUnitIsPressure() ? QString::fromLatin1(kPressureUnits[unit].name) : dmu.PhysicalUnit();
+
+  for (qint64 i = 0; i < count; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    double value = 0.0;
+    uint32_t err = 0;
+    const uint8_t rc = dmu.GetPressureValueInBar(value, err);
+    switch (rc) {
+      case SDO_OK: {
+        dmu.setPressureValueInBar(value);
+        const int digits = dmu.GetDisplayDigits(uint8_t(unit));
+        ctx.out() << DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(uint8_t(unit), value), digits,
+                                           QLocale::c())
+                  << ' ' << shownUnit << '\n';
+        ctx.out().flush();
+        break;
+      }
+      case SDO_ABORT:
+        throw CliFailure(tCANopenPEAK::DecodeSDOAbortCode(uint32_t(value)));
+      case SDO_DRIVER_ERROR:
+        throw CliFailure(tCANopenPEAK::DecodePEAKError(err));
+      default:
+        throw CliFailure(QStringLiteral("Timeout"));
+    }
+  }
+  return 0;
+}
+
+const CliCommandRegistrar reg(QStringLiteral("pressure"),
+                              QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]"),
+                              runPressure);
+
+}  // namespace
