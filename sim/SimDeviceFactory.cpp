@@ -1,6 +1,13 @@
 #include "sim/SimDeviceFactory.h"
 
+#include <functional>
 #include <stdexcept>
+
+#include "sim/transmitters/SimForeignNode.h"
+#include "sim/transmitters/SimM7X.h"
+#include "sim/transmitters/SimTXA.h"
+#include "sim/transmitters/SimTXB.h"
+#include "sim/transmitters/SimTransmitterOptions.h"
 
 namespace sim {
 
@@ -8,9 +15,7 @@ namespace {
 
 // A node of a vendor the program does not support.
 std::unique_ptr<SimCanOpenNode> createForeign(SimBus& bus, const SimDeviceSpec& spec) {
-  auto node = std::make_unique<SimCanOpenNode>(bus, spec.nodeId);
-  node->setIdentity(0x00000123, 0x00004711, 0x00010000, 1000 + spec.nodeId);
-  node->setDeviceName("IO16");
+  auto node = std::make_unique<SimForeignNode>(bus, spec.nodeId);
   for (auto it = spec.options.begin(); it != spec.options.end(); ++it)
     if (!node->applyCommonOption(it.key(), it.value()))
       throw std::invalid_argument(
@@ -18,14 +23,83 @@ std::unique_ptr<SimCanOpenNode> createForeign(SimBus& bus, const SimDeviceSpec& 
   return node;
 }
 
+using Builder = std::function<std::unique_ptr<SimTransmitter>(SimBus&, uint8_t, const SimTransmitterSetup&)>;
+
+struct TransmitterType {
+  const char* name;
+  double spanStart;
+  double spanEnd;
+  uint8_t unitIndex;
+  uint32_t revision;
+  uint32_t product;  // default serial number: product * 1000 + node ID
+  Builder build;
+};
+
+const std::vector<TransmitterType>& transmitterTypes() {
+  static const std::vector<TransmitterType> types = {
+      {"TXA", 0.0, 16.0, 1, 0x00020000, SimTXA::kProductTXA,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXA>(b, id, s, false);
+       }},
+      {"TXAV1", 0.0, 10.0, 1, 0x00010000, SimTXA::kProductTXAV1,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXA>(b, id, s, true);
+       }},
+      {"TXB", 0.0, 10.0, 1, 0x00010005, SimTXB::kTXB.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXB>(b, id, s, SimTXB::kTXB);
+       }},
+      {"CRV5", 0.0, 40.0, 1, 0x00010000, SimTXB::kCRV5.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXB>(b, id, s, SimTXB::kCRV5);
+       }},
+      {"M7X", -1.0, 25.0, 1, 0x00010002, SimM7X::kProduct,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimM7X>(b, id, s);
+       }},
+      {"5100", 0.0, 6.0, 1, 0x00020001, SimTXB::k5100.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXB>(b, id, s, SimTXB::k5100);
+       }},
+      {"5200", 0.0, 60.0, 1, 0x00020001, SimTXB::k5200.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXB>(b, id, s, SimTXB::k5200);
+       }},
+      {"6400", 0.0, 1000.0, 6, 0x00010003, SimTXB::k6400.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimTXB>(b, id, s, SimTXB::k6400);
+       }},
+  };
+  return types;
+}
+
+std::unique_ptr<SimCanOpenNode> createTransmitter(SimBus& bus, const SimDeviceSpec& spec,
+                                                  const TransmitterType& type) {
+  SimTransmitterSetup setup;
+  setup.spanStart = type.spanStart;
+  setup.spanEnd = type.spanEnd;
+  setup.unitIndex = type.unitIndex;
+  setup.revision = type.revision;
+  const QMap<QString, QString> rest = ApplyTransmitterOptions(spec, setup);
+  if (setup.serial == 0) setup.serial = type.product * 1000 + spec.nodeId;
+  std::unique_ptr<SimTransmitter> node = type.build(bus, spec.nodeId, setup);
+  FinishTransmitter(*node, spec, rest);
+  return node;
+}
+
 }  // namespace
 
 QStringList SimDeviceTypes() {
-  return {QStringLiteral("FOREIGN")};
+  QStringList names;
+  for (const TransmitterType& t : transmitterTypes()) names << QString::fromLatin1(t.name);
+  names << QStringLiteral("FOREIGN");
+  return names;
 }
 
 std::unique_ptr<SimCanOpenNode> CreateSimDevice(SimBus& bus, const SimDeviceSpec& spec) {
   if (spec.type == QLatin1String("FOREIGN")) return createForeign(bus, spec);
+  for (const TransmitterType& t : transmitterTypes())
+    if (spec.type == QLatin1String(t.name)) return createTransmitter(bus, spec, t);
   throw std::invalid_argument(QStringLiteral("Unknown device type \"%1\" (known: %2)")
                                   .arg(spec.type, SimDeviceTypes().join(QStringLiteral(", ")))
                                   .toStdString());

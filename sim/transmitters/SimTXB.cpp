@@ -1,0 +1,109 @@
+#include "sim/transmitters/SimTXB.h"
+
+#include <bit>
+#include <cmath>
+
+namespace sim {
+
+const SimTXB::Variant SimTXB::kTXB = {"TXB", "TXB0", 0x000002E5, 2100};
+const SimTXB::Variant SimTXB::kCRV5 = {"CRV5", "CRV5", 0x000002E5, 2500};
+const SimTXB::Variant SimTXB::k5100 = {"5100", "5100", 0x000003C9, 5100};
+const SimTXB::Variant SimTXB::k5200 = {"5200", "5200", 0x000003C9, 5200};
+const SimTXB::Variant SimTXB::k6400 = {"6400", "6400", 0x000003C9, 6400};
+
+SimTransmitter::Layout SimTXB::layout() {
+  Layout l;
+  l.nodeId = 0x81;
+  l.bitRate = 0x82;
+  l.adjust = AdjustCoding::BarFloat;
+  l.scale1 = 0xBB;
+  l.scale2 = 0xBF;
+  l.offset = 0xC3;
+  l.registers = RegisterCoding::FloatLowFirst;
+  l.registerMemory = kPrimary;
+  l.zeroRegister = 0x41;
+  l.spanRegister = 0x45;
+  return l;
+}
+
+SimTXB::SimTXB(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, const Variant& variant)
+    : SimTransmitter(bus, nodeId, setup, layout()), mVariant(variant) {
+  setIdentity(variant.vendor, variant.product, setup.revision, setup.serial);
+  setDeviceName(variant.deviceName);
+  define(0x1009, 0, versionText(0x00010000), 4, Access::Const);
+  define(0x100A, 0, versionText(setup.revision), 4, Access::Const);
+
+  // Factory block.
+  setMemoryByte(kPrimary, 0x01, 0x00);  // device variant
+  putText(kPrimary, 0x03, variant.deviceName, 4);
+  putText(kPrimary, 0x07, "0100", 4);
+  putCells(kPrimary, 0x10, 4, variant.vendor);
+  putCells(kPrimary, 0x14, 4, variant.product);
+  putCells(kPrimary, 0x18, 4, setup.serial);
+  putCells(kPrimary, 0x1C, 2, 0x180);
+  setMemoryByte(kPrimary, 0x1E, 254);
+  putCells(kPrimary, 0x1F, 2, 1000);
+  putCells(kPrimary, 0x21, 4, 0x61300120);
+  setMemoryByte(kPrimary, 0x2A, uint8_t(unitObjectValue(false) >> 16));
+  setMemoryByte(kPrimary, 0x2B, setup.absolute ? 1 : 0);
+  setMemoryByte(kPrimary, 0x2E, uint8_t(decimals()));
+  setMemoryByte(kPrimary, 0x61, 14);  // production day, month, year
+  setMemoryByte(kPrimary, 0x62, 5);
+  setMemoryByte(kPrimary, 0x63, 24);
+  setMemoryByte(kPrimary, 0x64, 15);  // last calibration day, month, year
+  setMemoryByte(kPrimary, 0x65, 3);
+  setMemoryByte(kPrimary, 0x66, 24);
+
+  // User block: stored parameters.
+  defineStored(0x100C, 0, 2, 0x83, 0);
+  defineStored(0x100D, 0, 1, 0x85, 0);
+  defineStored(0x1017, 0, 2, 0x86, 0);
+  defineStored(0x1800, 2, 1, 0x8A, 254);
+  defineStored(0x1800, 5, 2, 0x8B, 1000);
+  defineStored(0x1A00, 1, 4, 0x8D, 0x61300120);
+  defineStored(0x1A00, 0, 1, 0x9F, 1);
+  defineStored(0x61A0, 1, 1, 0x9D, 0);
+  defineStored(0x2330, 0, 1, 0xA2, 0);
+  setMemoryByte(kPrimary, 0x9E, uint8_t(unitObjectValue(false) >> 16));
+  setMemoryByte(kPrimary, 0xA0, uint8_t(decimals()));
+
+  // Node ID and bit rate: written into their cells, effective at the next reset.
+  defineCells(0x2320, 0, 1, kPrimary, 0x81, true, nullptr).onWrite = [this](uint32_t v) -> uint32_t {
+    if (v < 1 || v > 127) return kAbortParameter;
+    setMemoryByte(kPrimary, 0x81, uint8_t(v));
+    return 0;
+  };
+  defineCells(0x2321, 0, 1, kPrimary, 0x82, true, nullptr).onWrite = [this](uint32_t v) -> uint32_t {
+    if (v > 7) return kAbortParameter;
+    setMemoryByte(kPrimary, 0x82, uint8_t(v));
+    return 0;
+  };
+  // Calibration date (year modulo 100, month, day) and production date (year, month).
+  defineCells(0x2201, 0, 1, kPrimary, 0x66, true);
+  defineCells(0x2202, 0, 1, kPrimary, 0x65, true);
+  defineCells(0x2203, 0, 1, kPrimary, 0x64, true);
+  defineCells(0x2208, 0, 1, kPrimary, 0x63, false);
+  defineCells(0x2207, 0, 1, kPrimary, 0x62, false);
+
+  defineMemoryObject(0x20FF, kPrimary, 0);
+  defineMeasurement();
+}
+
+void SimTXB::defineMeasurement() {
+  const double scale = std::pow(10.0, decimals());
+  auto encode = [scale](double v) { return std::bit_cast<uint32_t>(float(v * scale)); };
+  auto decode = [scale](uint32_t raw) { return double(std::bit_cast<float>(raw)) / scale; };
+  define(0x6130, 0, 1, 1, Access::Const);
+  define(0x6130, 1, 0, 4, Access::ReadOnly).onRead = [this, encode] { return encode(pressureInUnit()); };
+  define(0x7100, 1, 0, 2, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()); };
+  define(0x2080, 0, 0, 4, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()) * 16u; };
+  define(0x6148, 1, encode(setup().spanStart), 4, Access::Const);
+  define(0x6149, 1, encode(setup().spanEnd), 4, Access::Const);
+  define(0x6131, 1, unitObjectValue(false), 4, Access::Const);
+  define(0x6132, 1, uint32_t(decimals()), 1, Access::Const);
+  define(0x2302, 0, setup().absolute ? 0x01 : 0x00, 1, Access::Const);  // bit 0: absolute
+  defineAdjustment(0x6124, 0x6121, 0x6123, encode, decode);
+  defineAutozero();
+}
+
+}  // namespace sim
