@@ -1,0 +1,456 @@
+#include "TMainWindowForm.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+#include "TMainSettings.h"
+#include "TTabBootloader.h"
+#include "TTabCalibration.h"
+#include "TTabDeviceInformation.h"
+#include "TTabDeviceSettings.h"
+#include "TTabEntwicklung.h"
+#include "TTabNMTStore.h"
+#include "TTabService.h"
+#include "can/PcanDriver.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "common/tPathes.h"
+#include "device/DMUTypes.h"
+#include "dialogs/TFormAbout.h"
+#include "dialogs/TFormSettings.h"
+#include "dialogs/TFormSimulation.h"
+
+// The window's pictures live in a static library: their resource must be registered by hand.
+static void initAppResource() {
+  Q_INIT_RESOURCE(app);
+}
+
+namespace {
+constexpr int kWidth = 730;
+constexpr int kHeight = 500;
+}  // namespace
+
+TMainWindowForm::TMainWindowForm(IPrompter& prompter, const QString& channelOverride, QWidget* parent)
+    : QMainWindow(parent), mPrompter(prompter), mChannelOverride(channelOverride) {
+  initAppResource();
+  ui.setupUi(this);
+  AddPages();
+  TimerCyclicPressureValue.setObjectName(QStringLiteral("TimerCyclicPressureValue"));
+  TimerCyclicPressureValue.setInterval(500);
+  TimerSchreiber.setObjectName(QStringLiteral("TimerSchreiber"));
+  ConnectHandlers();
+  FormCreate();
+}
+
+TMainWindowForm::~TMainWindowForm() = default;
+
+void TMainWindowForm::AddPages() {
+  tabDeviceInformation = new TTabDeviceInformation;
+  tabService = new TTabService;
+  tabCalibration = new TTabCalibration;
+  tabDeviceSettings = new TTabDeviceSettings;
+  tabNMTStore = new TTabNMTStore;
+  tabEntwicklung = new TTabEntwicklung;
+  tabBootloader = new TTabBootloader;
+  for (QWidget* page : {static_cast<QWidget*>(tabDeviceInformation), static_cast<QWidget*>(tabService),
+                        static_cast<QWidget*>(tabCalibration), static_cast<QWidget*>(tabDeviceSettings),
+                        static_cast<QWidget*>(tabNMTStore), static_cast<QWidget*>(tabEntwicklung),
+                        static_cast<QWidget*>(tabBootloader)})
+    ui.PageControl->addTab(page, QLatin1Char('@') + page->objectName());
+  // The firmware page has no text in the string table; it keeps its design caption.
+  ui.PageControl->setTabText(6, QStringLiteral("Bootloader"));
+
+  MainMenuViewSimulation = new QAction(QStringLiteral("Simulation..."), this);
+  MainMenuViewSimulation->setObjectName(QStringLiteral("MainMenuViewSimulation"));
+  ui.MainMenuView->addAction(MainMenuViewSimulation);
+
+  QStyle* s = style();
+  ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+  ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+  ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  ui.MainToolBar->setIconSize(QSize(20, 20));
+}
+
+void TMainWindowForm::ConnectHandlers() {
+  connect(ui.btnCAN_Init, &QPushButton::clicked, this, &TMainWindowForm::btnCAN_InitClick);
+  connect(ui.btnCAN_Close, &QPushButton::clicked, this, &TMainWindowForm::btnCAN_CloseClick);
+  connect(ui.btnNodeConnect, &QPushButton::clicked, this, &TMainWindowForm::btnNodeConnectClick);
+  connect(ui.btnNodeDisconnect, &QPushButton::clicked, this, &TMainWindowForm::btnNodeDisconnectClick);
+  connect(ui.cbBaudrate, &QComboBox::activated, this, &TMainWindowForm::cbBaudrateChange);
+  connect(ui.SpinEditNodeID, &QSpinBox::valueChanged, this, &TMainWindowForm::SpinEditNodeIDChange);
+  connect(ui.MainMenuFileSearch, &QAction::triggered, this, &TMainWindowForm::MainMenuFileSearchClick);
+  connect(ui.SpeedButtonSearch, &QAction::triggered, this, &TMainWindowForm::MainMenuFileSearchClick);
+  connect(ui.MainMenuFileTerminate, &QAction::triggered, this, &TMainWindowForm::MainMenuFileTerminateClick);
+  connect(ui.ExitSpeedButton, &QAction::triggered, this, &TMainWindowForm::ExitSpeedButtonClick);
+  // Both check items already changed their mark when triggered; the other one follows.
+  connect(ui.MainMenuViewMonitor, &QAction::triggered, this, [this] { ApplyMonitor(); });
+  connect(ui.sbtnMonitor, &QAction::triggered, this, [this](bool on) {
+    ui.MainMenuViewMonitor->setChecked(on);
+    ApplyMonitor();
+  });
+  connect(MainMenuViewSimulation, &QAction::triggered, this, &TMainWindowForm::MainMenuViewSimulationClick);
+  connect(ui.MainMenuExtrasSettings, &QAction::triggered, this,
+          &TMainWindowForm::MainMenuExtrasSettingsClick);
+  connect(ui.MainMenuAbout, &QAction::triggered, this, &TMainWindowForm::MainMenuAboutClick);
+  connect(ui.MainMenuHilfeDoku, &QAction::triggered, this, &TMainWindowForm::MainMenuHilfeDokuClick);
+  connect(ui.PageControl, &QTabWidget::currentChanged, this, &TMainWindowForm::PageControlChange);
+  connect(tabDeviceInformation->ui.CheckBoxCyclicPressureValue, &QCheckBox::toggled, this,
+          &TMainWindowForm::CheckBoxCyclicPressureValueClick);
+  ui.LabelNodeID->installEventFilter(this);
+}
+
+void TMainWindowForm::FormCreate() {
+  // Calibration dates: last = today (at most tomorrow), next = in a year (at least tomorrow).
+  const QDate today = QDate::currentDate();
+  tabCalibration->ui.dtpLastCalDate->setDate(today);
+  tabCalibration->ui.dtpLastCalDate->setMaximumDate(today.addDays(1));
+  tabCalibration->ui.dtpNextCalDate->setDate(today.addDays(365));
+  tabCalibration->ui.dtpNextCalDate->setMinimumDate(today.addDays(1));
+
+  Pathes.SetAppFolder(TResourceHandler::tableText(9999));
+
+  const QPixmap logo(QStringLiteral(":/AboutLogo"));
+  ui.ImageLogo->setPixmap(logo);
+
+  setFixedSize(kWidth, kHeight);
+
+  mDMU = std::make_unique<tCANopenDMU>();
+  mCAN.mTimeout = 150;
+  SetComponentState(csWaitForCANInit);
+
+  for (const tPressureUnit& unit : kPressureUnits) {
+    tabCalibration->ui.ComboBoxUnitCalibration->addItem(QString::fromUtf8(unit.name));
+    tabDeviceInformation->ui.ComboBoxUnitPressureValue->addItem(QString::fromUtf8(unit.name));
+  }
+
+  SetTabVisible(tabService, false);
+  SetTabVisible(tabEntwicklung, false);
+  SetTabVisible(tabBootloader, false);
+  ui.MainMenuView->menuAction()->setVisible(false);
+  ui.sbtnMonitor->setVisible(false);
+  for (QPushButton* b : {tabNMTStore->ui.btnEnterOpMode, tabNMTStore->ui.btnEnterPreOpMode,
+                         tabNMTStore->ui.btnEnterStoppedMode, tabNMTStore->ui.btnResetCommunication})
+    b->setVisible(false);
+
+  MainMenuViewMonitorClick();  // designed checked: the monitor pane starts hidden
+
+  ReadSettingsBlock();
+  InitStrings();
+  UpdateSimulationMenu();
+}
+
+void TMainWindowForm::ReadSettingsBlock() {
+  bool ok = true;
+  {
+    TMainSettings ini;
+    ok = ini.Readable();
+    int bitrate = 3, nodeId = 1, timeout = 500, language = -1;
+    if (ok) {
+      bitrate = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"), 3);
+      ok = bitrate >= 0 && bitrate < ui.cbBaudrate->count();
+    }
+    if (ok) {
+      ui.cbBaudrate->setCurrentIndex(bitrate);
+      nodeId = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_NodeID"), 1);
+      ui.SpinEditNodeID->setValue(nodeId);
+      timeout = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Timeout"), 500);
+      ok = timeout >= 0 && timeout <= 65535;
+    }
+    if (ok) {
+      mDMU->mTimeout = static_cast<uint16_t>(timeout);
+      language = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Language"), -1);
+      // Values other than German and English would leave every caption empty: they count as "by system".
+      if (language != 0 && language != 1) language = QLocale::system().language() == QLocale::German ? 0 : 1;
+      ResourceHandler.mLanguageId = language;
+
+      if (ini.ReadBool(TMainSettings::kGlobal, QStringLiteral("DKDLabor"), false)) {
+        SetTabVisible(tabCalibration, false);
+        SetTabVisible(tabDeviceSettings, false);
+        SetTabVisible(tabService, true);
+        SetTabVisible(tabEntwicklung, false);
+        SetTabVisible(tabBootloader, false);
+      }
+      if (ini.ReadBool(TMainSettings::kGlobal, QStringLiteral("Bootloader"), false))
+        SetTabVisible(tabBootloader, true);
+      if (ini.ReadBool(TMainSettings::kGlobal, QStringLiteral("Expert"), false)) {
+        SetTabVisible(tabService, true);
+        SetTabVisible(tabEntwicklung, true);
+        SetTabVisible(tabBootloader, true);
+        ui.PageControl->setCurrentWidget(tabEntwicklung);
+        ui.MainMenuView->menuAction()->setVisible(true);
+        mStartMaximized = true;
+        ui.sbtnMonitor->setVisible(true);
+        for (QPushButton* b : {tabNMTStore->ui.btnEnterOpMode, tabNMTStore->ui.btnEnterPreOpMode,
+                               tabNMTStore->ui.btnEnterStoppedMode, tabNMTStore->ui.btnResetCommunication})
+          b->setVisible(true);
+      }
+      // Sizeable border with minimise and maximise buttons.
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+      return;
+    }
+  }
+  mPrompter.error(ResourceHandler.getResourceString(128));
+  ui.cbBaudrate->setCurrentIndex(3);
+  ui.SpinEditNodeID->setValue(1);
+  mDMU->mTimeout = 100;
+  ResourceHandler.mLanguageId = 1;
+}
+
+bool TMainWindowForm::TabVisible(QWidget* page) const {
+  return ui.PageControl->isTabVisible(ui.PageControl->indexOf(page));
+}
+
+void TMainWindowForm::SetTabVisible(QWidget* page, bool visible) {
+  ui.PageControl->setTabVisible(ui.PageControl->indexOf(page), visible);
+}
+
+void TMainWindowForm::ShowStartWindow() {
+  if (mStartMaximized) {
+    showMaximized();
+    return;
+  }
+  if (const QScreen* scr = screen()) {
+    QRect r = frameGeometry();
+    r.moveCenter(scr->availableGeometry().center());
+    move(r.topLeft());
+  }
+  show();
+}
+
+void TMainWindowForm::RestoreFromOtherStart() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  if (isMinimized()) showNormal();
+}
+
+QString TMainWindowForm::CurrentChannel() const {
+  if (!mChannelOverride.isEmpty()) return mChannelOverride;
+  TMainSettings ini;
+  const QString ch = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("Channel"), {}).trimmed();
+  return ch.isEmpty() ? QStringLiteral("socketcan:can0") : ch;
+}
+
+void TMainWindowForm::UpdateSimulationMenu() {
+  const QString ch = CurrentChannel();
+  const bool sim = ch == QLatin1String("sim") || ch.startsWith(QLatin1String("sim:"));
+  MainMenuViewSimulation->setVisible(sim);
+  ui.MainMenuViewMonitor->setVisible(ui.sbtnMonitor->isVisible());
+  ui.MainMenuView->menuAction()->setVisible(ui.sbtnMonitor->isVisible() || sim);
+}
+
+void TMainWindowForm::SetComponentState(int pState) {
+  if (pState < csWaitForCANInit || pState > csNodeConnected) return;
+  const bool init = pState == csWaitForCANInit;
+  const bool wait = pState == csWaitForNodeConnect;
+  const bool conn = pState == csNodeConnected;
+  ui.MainMenuHilfeDiagnose->setEnabled(conn);
+  ui.MainMenuFileSearch->setEnabled(wait);
+  ui.SpeedButtonSearch->setEnabled(wait);
+  ui.cbBaudrate->setEnabled(init);
+  ui.btnCAN_Init->setEnabled(init);
+  ui.btnCAN_Close->setEnabled(!init);
+  ui.sbRight->setVisible(!init);
+  ui.PanelNode->setVisible(!init);
+  ui.SpinEditNodeID->setEnabled(wait);
+  ui.btnNodeConnect->setEnabled(wait);
+  ui.btnNodeDisconnect->setEnabled(conn);
+  ui.PageControl->setVisible(conn);
+  tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(false);
+  CheckBoxCyclicPressureValueClick();
+  if (wait) {
+    tabCalibration->ui.EditBoxZeroOffset->clear();
+    ui.btnNodeConnect->setFocus();
+  }
+  if (conn) ApplyDeviceTypeRules();
+}
+
+void TMainWindowForm::ApplyDeviceTypeRules() {
+  const tDMUType t = mDMU->DMUType();
+  const bool txbLike = IsTXBFamily(t) || t == dtM7X;
+  auto& ds = tabDeviceSettings->ui;
+  ds.GroupBoxTransPDO->setVisible(txbLike ||
+                                  (t == dtTXA && mDMU->RevisionNumber() >= QLatin1String("01.09")));
+  ds.RadioButtonTransRemote->setVisible(txbLike);
+  ds.CheckBoxAutoOp->setVisible(txbLike);
+  if (t == dtTXA) {
+    ds.LabelEventTimer->setText(QStringLiteral("* 10 ms (Event-Timer)"));
+    ds.SpinEditEventTimer->setMaximum(6553);
+  } else if (txbLike) {
+    ds.LabelEventTimer->setText(QStringLiteral("ms (Event-Timer)"));
+    ds.SpinEditEventTimer->setMaximum(65535);
+  }
+  const bool adjustable = t != dtTXAV1;
+  auto& cal = tabCalibration->ui;
+  for (QPushButton* b :
+       {cal.btnReadZeroOffset, cal.btnWriteZeroOffset, cal.btnAutoZero, cal.btnStartCalibration})
+    b->setEnabled(adjustable);
+}
+
+void TMainWindowForm::CheckBoxCyclicPressureValueClick() {
+  const bool on = tabDeviceInformation->ui.CheckBoxCyclicPressureValue->isChecked();
+  if (on)
+    TimerCyclicPressureValue.start();
+  else
+    TimerCyclicPressureValue.stop();
+  tabDeviceInformation->ui.btnReadPressureValue->setEnabled(!on);
+}
+
+void TMainWindowForm::btnCAN_InitClick() {
+  int hardware = 0, irq = 7;
+  uint32_t address = 0x378;
+  QString channel;
+  {
+    TMainSettings ini;
+    bool ok = ini.Readable();
+    if (ok) {
+      hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
+      irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
+      ok = TMainSettings::ParseHex(
+               ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378")),
+               address) &&
+           address <= 0xFFFF;
+    }
+    if (!ok) {
+      mPrompter.error(ResourceHandler.getResourceString(128));
+      hardware = 0;
+      address = 0x378;
+      irq = 7;
+    }
+  }
+  channel = CurrentChannel();
+  PcanDriver::process().setChannel(channel);
+  const uint32_t rc =
+      mCAN.Init(static_cast<uint8_t>(ui.cbBaudrate->currentIndex()), static_cast<uint8_t>(hardware),
+                static_cast<uint16_t>(address), static_cast<uint8_t>(irq));
+  if (rc == 0) {
+    SetComponentState(csWaitForNodeConnect);
+    return;
+  }
+  QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
+  const QString detail = PcanDriver::process().lastErrorText();
+  if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+  mPrompter.error(text);
+}
+
+void TMainWindowForm::btnCAN_CloseClick() {
+  const uint32_t rc = mCAN.Close();
+  if (rc == 0) {
+    SetComponentState(csWaitForCANInit);
+    return;
+  }
+  mPrompter.error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(rc));
+}
+
+void TMainWindowForm::cbBaudrateChange() {
+  TMainSettings().WriteInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"),
+                               ui.cbBaudrate->currentIndex());
+}
+
+void TMainWindowForm::SpinEditNodeIDChange() {
+  TMainSettings().WriteInteger(TMainSettings::kDevice, QStringLiteral("Last_NodeID"),
+                               ui.SpinEditNodeID->value());
+}
+
+void TMainWindowForm::MainMenuFileTerminateClick() {
+  close();
+}
+
+void TMainWindowForm::ExitSpeedButtonClick() {
+  close();
+}
+
+void TMainWindowForm::closeEvent(QCloseEvent* event) {
+  if (!mPrompter.confirm(ResourceHandler.getResourceString(129))) {
+    event->ignore();
+    return;
+  }
+  if (ui.btnCAN_Close->isEnabled()) {
+    const uint32_t rc = mCAN.Close();
+    if (rc != 0) mPrompter.error(tCANopenPEAK::DecodePEAKError(rc));
+  }
+  TimerCyclicPressureValue.stop();
+  TimerSchreiber.stop();
+  event->accept();
+}
+
+void TMainWindowForm::MainMenuViewMonitorClick() {
+  ui.MainMenuViewMonitor->toggle();
+  ApplyMonitor();
+}
+
+void TMainWindowForm::ApplyMonitor() {
+  const bool on = ui.MainMenuViewMonitor->isChecked();
+  ui.sbtnMonitor->setChecked(on);
+  if (on) {
+    const int top = ui.pnTop->height();
+    ui.pnBottom->show();
+    ui.splHorizontal->setSizes({qMax(0, top - 100), 100});
+  } else {
+    ui.pnBottom->hide();
+  }
+}
+
+void TMainWindowForm::MainMenuViewSimulationClick() {
+  TFormSimulation dialog(this);
+  dialog.exec();
+}
+
+void TMainWindowForm::MainMenuExtrasSettingsClick() {
+  {
+    TFormSettings dialog(mPrompter, this);
+    dialog.exec();
+  }
+  InitStrings();
+  UpdateSimulationMenu();
+}
+
+void TMainWindowForm::MainMenuAboutClick() {
+  TFormAbout about(this);
+  about.ShowAbout();
+}
+
+void TMainWindowForm::MainMenuHilfeDokuClick() {
+  // The manual sits in the folder "Doku" beside the program, or below the current folder.
+  const QString name = QStringLiteral("Doku/") + ResourceHandler.getResourceString(132);
+  QString file = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+  if (!QFileInfo::exists(file)) file = QDir::current().absoluteFilePath(name);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void TMainWindowForm::PageControlChange() {
+  tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(false);
+}
+
+bool TMainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui.LabelNodeID && event->type() == QEvent::MouseButtonPress) {
+    const auto* me = static_cast<QMouseEvent*>(event);
+    LabelNodeIDMouseDown(me->button(), me->modifiers());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindowForm::LabelNodeIDMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers wanted = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
+  if (button != Qt::RightButton || (modifiers & ~Qt::KeypadModifier) != wanted) return;
+  if (TabVisible(tabEntwicklung)) {
+    mDMU->setDMUType(dtTXB);
+    mDMU->mNodeID = 1;
+  } else if (TabVisible(tabBootloader)) {
+    mDMU->setDMUType(dtTXB);
+    mDMU->mNodeID = static_cast<uint8_t>(ui.SpinEditNodeID->value());
+  } else {
+    return;
+  }
+  ui.PageControl->show();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+#include "can/tCANopenPEAK.h"
+#include "device/tCANopenDMU.h"
+#include "ui_TMainWindowForm.h"
+
+class IPrompter;
+class TTabDeviceInformation;
+class TTabService;
+class TTabCalibration;
+class TTabDeviceSettings;
+class TTabNMTStore;
+class TTabEntwicklung;
+class TTabBootloader;
+
+enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
+
+// The main window: adapter, node connection, the device pages and the monitor pane. It drives the
+// three states from adapter closed to adapter open to node connected; the state decides which
+// controls, pages and menu entries can be used.
+class TMainWindowForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // channelOverride: the CAN channel given on the command line for this run (empty: the setting).
+  TMainWindowForm(IPrompter& prompter, const QString& channelOverride = {}, QWidget* parent = nullptr);
+  ~TMainWindowForm() override;
+
+  void SetComponentState(int pState);
+  void InitStrings();
+  // The channel CAN Init opens: the command line's, else [PCAN_Settings] Channel.
+  QString CurrentChannel() const;
+  // Brings the window back when a second start asks for it.
+  void RestoreFromOtherStart();
+  // Shows the window centred on the screen, maximised in expert mode.
+  void ShowStartWindow();
+
+  // Handlers.
+  void btnCAN_InitClick();
+  void btnCAN_CloseClick();
+  void btnNodeConnectClick();
+  void btnNodeDisconnectClick();
+  void cbBaudrateChange();
+  void SpinEditNodeIDChange();
+  void MainMenuFileSearchClick();
+  void MainMenuFileTerminateClick();
+  void ExitSpeedButtonClick();
+  void MainMenuViewMonitorClick();
+  void MainMenuViewSimulationClick();
+  void MainMenuExtrasSettingsClick();
+  void MainMenuAboutClick();
+  void MainMenuHilfeDokuClick();
+  void PageControlChange();
+  void CheckBoxCyclicPressureValueClick();
+  // The hidden access: right button with exactly Shift, Alt and Ctrl on the Node-ID label.
+  void LabelNodeIDMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+  Ui::TMainWindowForm ui;
+  TTabDeviceInformation* tabDeviceInformation = nullptr;
+  TTabService* tabService = nullptr;
+  TTabCalibration* tabCalibration = nullptr;
+  TTabDeviceSettings* tabDeviceSettings = nullptr;
+  TTabNMTStore* tabNMTStore = nullptr;
+  TTabEntwicklung* tabEntwicklung = nullptr;
+  TTabBootloader* tabBootloader = nullptr;
+  QAction* MainMenuViewSimulation = nullptr;
+
+  tCANopenPEAK mCAN;
+  std::unique_ptr<tCANopenDMU> mDMU;
+  QTimer TimerCyclicPressureValue;
+  QTimer TimerSchreiber;
+
+  IPrompter& prompter() { return mPrompter; }
+  bool StartMaximized() const { return mStartMaximized; }
+  bool TabVisible(QWidget* page) const;
+  void SetTabVisible(QWidget* page, bool visible);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void ReadSettingsBlock();
+  void ApplyMonitor();
+  void ApplyDeviceTypeRules();
+  void UpdateSimulationMenu();
+  void AddPages();
+  void ConnectHandlers();
+  // Device information and the settings of the other pages after a successful connect.
+  void ShowConnectedDevice();
+
+  IPrompter& mPrompter;
+  QString mChannelOverride;
+  bool mStartMaximized = false;
+};

@@ -1,0 +1,107 @@
+// Node connection, device information and the device search.
+#include <QLocale>
+
+#include "TMainWindowForm.h"
+#include "TTabCalibration.h"
+#include "TTabDeviceInformation.h"
+#include "TTabDeviceSettings.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "device/DMUTypes.h"
+#include "device/DeviceInfo.h"
+#include "dialogs/TFormSlaveSuchen.h"
+
+void TMainWindowForm::btnNodeConnectClick() {
+  SetComponentState(csWaitForNodeConnect);
+  uint32_t canErr = 0;
+  const auto nodeId = static_cast<uint8_t>(ui.SpinEditNodeID->value());
+  if (!mDMU->Connect(nodeId, canErr, mPrompter)) {
+    if (mDMU->DMUType() == dtUnknown)
+      mPrompter.information(ResourceHandler.getResourceString(139));
+    else if (canErr != 0)
+      mPrompter.error(tCANopenPEAK::DecodePEAKError(canErr));
+    else
+      mPrompter.information(ResourceHandler.getResourceString(140) + QString::number(nodeId));
+    return;
+  }
+  ui.PageControl->setCurrentWidget(tabDeviceInformation);
+  SetComponentState(csNodeConnected);
+  ShowConnectedDevice();
+}
+
+void TMainWindowForm::ShowConnectedDevice() {
+  auto& di = tabDeviceInformation->ui;
+  di.reDeviceInformation->clear();
+  di.PanelPressureValue->setText(QStringLiteral("- - - -"));
+
+  const QLocale locale = QLocale::system();
+  QStringList lines = DeviceInfo::Lines(*mDMU, locale);
+  if (DeviceInfo::HasFoundLine(mDMU->DMUType()) && !lines.isEmpty())
+    di.reDeviceInformation->append(lines.takeFirst());
+  if (mDMU->DMUType() == dtTXAV1) mPrompter.information(ResourceHandler.getResourceString(47));
+  for (const QString& line : lines) di.reDeviceInformation->append(line);
+
+  // Communication settings.
+  auto& ds = tabDeviceSettings->ui;
+  ds.SpinEditNewNodeID->setValue(ui.SpinEditNodeID->value());
+  mDMU->mBitrate = static_cast<uint8_t>(ui.cbBaudrate->currentIndex());
+  ds.cbNewBitrate->setCurrentIndex(ui.cbBaudrate->currentIndex());
+  ds.btnSaveDeviceSettings->setEnabled(false);
+
+  // Unit lists; a force or mass unit selects no pressure unit.
+  const int unit = mDMU->PhysicalUnitIsPressure() ? mDMU->PhysicalUnitIndex() : -1;
+  di.ComboBoxUnitPressureValue->setCurrentIndex(unit);
+  tabCalibration->ui.ComboBoxUnitCalibration->setCurrentIndex(unit);
+
+  // PDO transmission.
+  ds.SpinEditTransSync->setValue(0);
+  const uint8_t tt = mDMU->TransmissionType();
+  if (tt >= 1 && tt <= 240) {
+    ds.RadioButtonTransSync->setChecked(true);
+    ds.SpinEditTransSync->setValue(tt);
+  } else if (tt == 253) {
+    ds.RadioButtonTransRemote->setChecked(true);
+  } else if (tt == 254) {
+    ds.RadioButtonTransCycl->setChecked(true);
+  }
+  const tDMUType t = mDMU->DMUType();
+  ds.SpinEditEventTimer->setValue(t == dtTXA ? mDMU->EventTimer() / 10 : mDMU->EventTimer());
+  if (IsTXBFamily(t) || t == dtM7X) ds.CheckBoxAutoOp->setChecked(mDMU->AutoOperational());
+
+  // Filter.
+  const bool filter = t == dtM7X || mDMU->IsTXAV2();
+  if (filter) {
+    ds.GroupBoxFilterTXA->setVisible(true);
+    ds.CheckBoxFilterTXAEin->setEnabled(true);
+    ds.ComboBoxGrenzfrequenz->setEnabled(true);
+    ds.ComboBoxGrenzfrequenz->clear();
+    for (float f : kFilterFrequencies)
+      ds.ComboBoxGrenzfrequenz->addItem(locale.toString(f, 'g', QLocale::FloatingPointShortest));
+    ds.CheckBoxFilterTXAEin->setChecked(mDMU->FilterType() == 100);
+    const float fc = mDMU->FilterConstant();
+    const QString text =
+        fc == 0.0f ? QStringLiteral("100") : locale.toString(fc, 'g', QLocale::FloatingPointShortest);
+    ds.ComboBoxGrenzfrequenz->setCurrentIndex(ds.ComboBoxGrenzfrequenz->findText(text));
+    ds.ButtonSaveFilterTXA->setEnabled(false);
+  } else {
+    ds.ButtonSaveFilterTXA->setEnabled(false);
+    ds.GroupBoxFilterTXA->setVisible(false);
+    ds.CheckBoxFilterTXAEin->setEnabled(false);
+    ds.ComboBoxGrenzfrequenz->setEnabled(false);
+  }
+}
+
+void TMainWindowForm::btnNodeDisconnectClick() {
+  SetComponentState(csWaitForNodeConnect);
+}
+
+void TMainWindowForm::MainMenuFileSearchClick() {
+  {
+    TFormSlaveSuchen dialog(mPrompter, this);
+    dialog.SearchDevice(*mDMU);
+  }
+  if (mDMU->mNodeID != 0) {
+    ui.SpinEditNodeID->setValue(mDMU->mNodeID);
+    btnNodeConnectClick();
+  }
+}

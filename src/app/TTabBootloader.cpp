@@ -1,0 +1,5 @@
+#include "TTabBootloader.h"
+
+TTabBootloader::TTabBootloader(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

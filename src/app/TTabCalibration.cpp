@@ -1,0 +1,5 @@
+#include "TTabCalibration.h"
+
+TTabCalibration::TTabCalibration(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

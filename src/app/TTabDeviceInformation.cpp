@@ -1,0 +1,5 @@
+#include "TTabDeviceInformation.h"
+
+TTabDeviceInformation::TTabDeviceInformation(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

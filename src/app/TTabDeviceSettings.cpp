@@ -1,0 +1,5 @@
+#include "TTabDeviceSettings.h"
+
+TTabDeviceSettings::TTabDeviceSettings(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

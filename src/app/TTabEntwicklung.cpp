@@ -1,0 +1,5 @@
+#include "TTabEntwicklung.h"
+
+TTabEntwicklung::TTabEntwicklung(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

@@ -1,0 +1,5 @@
+#include "TTabNMTStore.h"
+
+TTabNMTStore::TTabNMTStore(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

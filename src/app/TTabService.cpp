@@ -1,0 +1,5 @@
+#include "TTabService.h"
+
+TTabService::TTabService(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
+}

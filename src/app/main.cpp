@@ -1,0 +1,47 @@
+// The desktop program: one copy per user, the main window and its event loop.
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "GuiPrompter.h"
+#include "TMainWindowForm.h"
+#include "TSendaroApplication.h"
+#include "TSingleInstance.h"
+#include "common/TResourceHandler.h"
+#include "common/eSendaro.h"
+#include "common/tAppUtils.h"
+#include "common/tPathes.h"
+
+int main(int argc, char** argv) {
+  QElapsedTimer started;
+  started.start();
+  TSendaroApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("sendaro"));
+  AppUtils.ReadVersionInfo(QCoreApplication::applicationFilePath());
+
+  QCommandLineParser parser;
+  const QCommandLineOption channelOption(QStringLiteral("channel"),
+                                         QStringLiteral("CAN channel for this run."), QStringLiteral("SPEC"));
+  parser.addOption(channelOption);
+  parser.addHelpOption();
+  parser.process(app);
+
+  TSingleInstance instance(tAppUtils::InstanceName());
+  if (!instance.CheckSingleInstance()) return 0;
+
+  GuiPrompter prompter;
+  std::unique_ptr<TMainWindowForm> window;
+  // Until the main window stands, an error ends the start with its message.
+  if (!TSendaroApplication::Guarded(&prompter, [&] {
+        window = std::make_unique<TMainWindowForm>(prompter, parser.value(channelOption));
+      }))
+    return 1;
+  app.setPrompter(&prompter);
+  QObject::connect(&instance, &TSingleInstance::restoreRequested, window.get(),
+                   &TMainWindowForm::RestoreFromOtherStart);
+  window->ShowStartWindow();
+  if (qEnvironmentVariableIsSet("SENDARO_STARTUP_TIME"))
+    QTimer::singleShot(
+        0, [&] { qInfo("window shown after %lld ms", static_cast<long long>(started.elapsed())); });
+  return app.exec();
+}

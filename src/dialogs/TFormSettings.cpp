@@ -1,0 +1,121 @@
+#include "dialogs/TFormSettings.h"
+
+#include <QCanBus>
+
+#include "TMainSettings.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+}  // namespace
+
+TFormSettings::TFormSettings(IPrompter& prompter, QWidget* parent) : QDialog(parent), mPrompter(prompter) {
+  ui.setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  connect(ui.cbHWType, &QComboBox::currentIndexChanged, this, &TFormSettings::cbHWTypeClick);
+  connect(ui.btnSettingsOK, &QPushButton::clicked, this, &TFormSettings::btnSettingsOKClick);
+  connect(ui.btnSettingsCancel, &QPushButton::clicked, this, &TFormSettings::btnSettingsCancelClick);
+  FormCreate();
+}
+
+QStringList TFormSettings::AvailableChannels() {
+  QStringList channels;
+  QCanBus* bus = QCanBus::instance();
+  for (const QString& plugin : bus->plugins()) {
+    for (const QCanBusDeviceInfo& info : bus->availableDevices(plugin))
+      channels << plugin + QLatin1Char(':') + info.name();
+  }
+  channels << QStringLiteral("sim");
+  return channels;
+}
+
+TFormSettings::Stored TFormSettings::ReadStored() {
+  Stored s;
+  TMainSettings ini;
+  uint32_t address = 0;
+  bool ok = ini.Readable();
+  if (ok) {
+    s.hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
+    s.address = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378"));
+    s.irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
+    ok = TMainSettings::ParseHex(s.address, address);
+  }
+  if (!ok) {
+    mPrompter.error(T(194));
+    s = Stored();
+  }
+  const QString channel = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("Channel"), {}).trimmed();
+  if (!channel.isEmpty()) s.channel = channel;
+  return s;
+}
+
+void TFormSettings::FormCreate() {
+  setWindowTitle(T(190));
+  ui.LabelHWType->setText(T(191));
+  ui.LabelIOAddress->setText(T(192));
+  ui.LabelInterrupt->setText(T(193));
+  ui.GroupBoxCANHardware->setTitle(T(198));
+  ui.GroupBoxLanguage->setTitle(T(195));
+  ui.btnSettingsOK->setText(T(196));
+  ui.btnSettingsCancel->setText(T(197));
+
+  const Stored s = ReadStored();
+  ui.ComboBoxLanguage->setCurrentIndex(ResourceHandler.mLanguageId);
+  ui.cbHWType->setCurrentIndex(s.hardware >= 0 && s.hardware < ui.cbHWType->count() ? s.hardware : -1);
+  uint32_t address = 0;
+  int item = -1;
+  if (TMainSettings::ParseHex(s.address, address)) {
+    for (int i = 0; i < ui.cbIOAddress->count(); ++i)
+      if (ui.cbIOAddress->itemText(i).toUInt(nullptr, 16) == address) item = i;
+  }
+  ui.cbIOAddress->setCurrentIndex(item);
+  ui.cbInterrupt->setCurrentIndex(ui.cbInterrupt->findText(QString::number(s.irq)));
+  ui.cbChannel->addItems(AvailableChannels());
+  ui.cbChannel->setCurrentText(s.channel);
+  UpdateDongleControls();
+}
+
+void TFormSettings::cbHWTypeClick() {
+  UpdateDongleControls();
+}
+
+void TFormSettings::UpdateDongleControls() {
+  const bool dongle = ui.cbHWType->currentText().left(11) == QLatin1String("PCAN-DONGLE");
+  ui.LabelIOAddress->setEnabled(dongle);
+  ui.LabelInterrupt->setEnabled(dongle);
+  ui.cbIOAddress->setEnabled(dongle);
+  ui.cbInterrupt->setEnabled(dongle);
+}
+
+void TFormSettings::btnSettingsOKClick() {
+  if (ui.cbHWType->currentIndex() < 0 || ui.cbHWType->currentText() == QLatin1String("---")) {
+    mPrompter.error(QStringLiteral("Please select valid CAN-Hardware!"));
+    return;
+  }
+  const Stored s = ReadStored();
+  // A list without a selection keeps the stored value.
+  const QString address = ui.cbIOAddress->currentIndex() >= 0 ? ui.cbIOAddress->currentText() : s.address;
+  const int irq = ui.cbInterrupt->currentIndex() >= 0 ? ui.cbInterrupt->currentText().toInt() : s.irq;
+  const int hardware = ui.cbHWType->currentIndex();
+  TMainSettings ini;
+  if (hardware != s.hardware || address != s.address || irq != s.irq) {
+    ini.WriteInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), hardware);
+    ini.WriteString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), address);
+    ini.WriteInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), irq);
+    mPrompter.information(QStringLiteral("Settings have been changed. Please restart application!"));
+  }
+  // The channel is handed to the driver at the next CAN Init.
+  const QString channel = ui.cbChannel->currentText().trimmed();
+  if (!channel.isEmpty() && channel != s.channel)
+    ini.WriteString(TMainSettings::kPCAN, QStringLiteral("Channel"), channel);
+  ini.WriteInteger(TMainSettings::kGlobal, QStringLiteral("Language"), ui.ComboBoxLanguage->currentIndex());
+  ResourceHandler.mLanguageId = ui.ComboBoxLanguage->currentIndex();
+  accept();
+}
+
+void TFormSettings::btnSettingsCancelClick() {
+  reject();
+}

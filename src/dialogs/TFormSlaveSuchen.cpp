@@ -1,0 +1,202 @@
+#include "dialogs/TFormSlaveSuchen.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyle>
+
+#include "TMainSettings.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "device/BusScanner.h"
+#include "device/tCANopenDMU.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+constexpr int kColumnWidths[5] = {60, 60, 130, 70, 70};
+}  // namespace
+
+TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, QWidget* parent)
+    : QDialog(parent), mPrompter(prompter) {
+  ui.setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  ui.SpeedButtonStartSearch->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  ui.SpeedButtonConnect->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  ui.SpeedButtonExit->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  ui.StringGrid->verticalHeader()->setVisible(false);
+  ui.StringGrid->verticalHeader()->setDefaultSectionSize(18);
+  ui.StringGrid->horizontalHeader()->setSectionsMovable(true);
+  ui.StringGrid->horizontalHeader()->setStretchLastSection(true);
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+  PopupMenuKopieren = PopupMenu->addAction(QString());
+  PopupMenuKopieren->setObjectName(QStringLiteral("PopupMenuKopieren"));
+  addAction(PopupMenuKopieren);
+  PopupMenuKopieren->setShortcut(QKeySequence::Copy);
+  PopupMenuKopieren->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+  connect(ui.SpeedButtonStartSearch, &QToolButton::clicked, this,
+          &TFormSlaveSuchen::SpeedButtonStartSearchClick);
+  connect(ui.SpeedButtonConnect, &QToolButton::clicked, this, &TFormSlaveSuchen::SpeedButtonConnectClick);
+  connect(ui.SpeedButtonExit, &QToolButton::clicked, this, &TFormSlaveSuchen::SpeedButtonExitClick);
+  connect(ui.StringGrid, &QTableWidget::cellDoubleClicked, this, &TFormSlaveSuchen::StringGridDblClick);
+  connect(ui.StringGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMenu->popup(ui.StringGrid->viewport()->mapToGlobal(pos)); });
+  connect(PopupMenuKopieren, &QAction::triggered, this, &TFormSlaveSuchen::PopupMenuKopierenClick);
+  resize(420, 300);
+  SetState(csOrigin);
+}
+
+void TFormSlaveSuchen::SearchDevice(tCANopenDMU& pDMU) {
+  pDMU.mNodeID = 0;
+  mDMU = &pDMU;
+  mChosen = 0;
+  exec();
+  // The scan's probes move the device object's node; the answer is the node chosen here.
+  pDMU.mNodeID = mChosen;
+}
+
+QString TFormSlaveSuchen::Cell(int row, int column) const {
+  const QTableWidgetItem* item = ui.StringGrid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void TFormSlaveSuchen::SetRow(int row, const QStringList& cells) {
+  for (int c = 0; c < 5; ++c) ui.StringGrid->setItem(row, c, new QTableWidgetItem(cells.value(c)));
+}
+
+void TFormSlaveSuchen::SetState(TComponentState s) {
+  mState = s;
+  switch (s) {
+    case csOrigin: {
+      ui.SpeedButtonConnect->setEnabled(false);
+      setWindowTitle(T(250));
+      QStringList headers;
+      for (int id = 251; id <= 255; ++id) headers << T(id);
+      ui.StringGrid->setHorizontalHeaderLabels(headers);
+      ui.SpeedButtonStartSearch->setText(T(256));
+      ui.SpeedButtonExit->setText(T(257));
+      ui.SpeedButtonConnect->setText(T(260));
+      PopupMenuKopieren->setText(T(261));
+      for (int c = 0; c < 5; ++c) ui.StringGrid->setColumnWidth(c, kColumnWidths[c]);
+      SetState(csIdle);
+      break;
+    }
+    case csSearch:
+      ui.StringGrid->clearContents();
+      ui.SpeedButtonStartSearch->setEnabled(false);
+      break;
+    case csCancel:
+      break;
+    case csIdle:
+      ui.SpeedButtonConnect->setEnabled(!Cell(0, 0).isEmpty());
+      ui.SpeedButtonStartSearch->setText(T(256));
+      ui.SpeedButtonStartSearch->setEnabled(true);
+      break;
+    case csClose:
+      accept();
+      break;
+  }
+}
+
+void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
+  if (!mDMU) return;
+  SetState(csSearch);
+  int first = 1, last = 127, timeout = 100;
+  {
+    TMainSettings ini;
+    bool ok = ini.Readable();
+    if (ok) {
+      first = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("StartSearch"), 1);
+      last = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("EndSearch"), 127);
+      timeout = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("TimeoutSearch"), 100);
+      ok = first <= 127 && last >= first && timeout >= 0 && timeout <= 65535;
+    }
+    if (!ok) {
+      mPrompter.error(T(128));
+      first = 1;
+      last = 127;
+      timeout = 100;
+    }
+  }
+  // Node IDs exist from 1 to 127 only.
+  first = qBound(1, first, 127);
+  last = qBound(first, last, 127);
+  ui.ProgressBar->setRange(first, last);
+  ui.ProgressBar->setValue(first);
+
+  int row = 0;
+  BusScanner scanner(*mDMU, mPrompter);
+  scanner.setRange(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+  scanner.setTimeout(static_cast<uint16_t>(timeout));
+  scanner.setLocale(QLocale::system());
+  scanner.onProgress = [this](uint8_t node, uint8_t highest) {
+    ui.ProgressBar->setValue(node);
+    ui.SpeedButtonStartSearch->setText(QStringLiteral("%1 %2/%3").arg(T(259)).arg(node).arg(highest));
+  };
+  scanner.isCancelled = [this] { return mState != csSearch; };
+  scanner.onRow = [this, &row](const BusScanner::Row& r) { SetRow(row++, r.cells()); };
+  scanner.Scan();
+
+  if (mState != csSearch) ui.SpeedButtonExit->setEnabled(true);
+  ui.ProgressBar->setValue(first);
+  const bool closing = mState == csClose;
+  SetState(csIdle);
+  if (closing) accept();
+}
+
+void TFormSlaveSuchen::SpeedButtonConnectClick() {
+  const QString node = Cell(ui.StringGrid->currentRow(), 0);
+  if (node.isEmpty()) {
+    mPrompter.information(T(258));
+    return;
+  }
+  mChosen = static_cast<uint8_t>(node.toUInt());
+  SetState(csClose);
+}
+
+void TFormSlaveSuchen::SpeedButtonExitClick() {
+  if (mState == csSearch) {
+    SetState(csCancel);
+    return;
+  }
+  mChosen = 0;
+  SetState(csClose);
+}
+
+void TFormSlaveSuchen::StringGridDblClick() {
+  SpeedButtonExitClick();
+  SpeedButtonConnectClick();
+}
+
+QString TFormSlaveSuchen::CopyText() const {
+  QStringList lines;
+  QString header;
+  for (int c = 0; c < 5; ++c) {
+    const QTableWidgetItem* h = ui.StringGrid->horizontalHeaderItem(c);
+    header += (h ? h->text() : QString()) + QLatin1Char('\t');
+  }
+  lines << header;
+  for (int r = 0; r < ui.StringGrid->rowCount(); ++r) {
+    if (Cell(r, 0).isEmpty()) continue;
+    QString line;
+    for (int c = 0; c < 5; ++c) line += Cell(r, c) + QLatin1Char('\t');
+    lines << line;
+  }
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+void TFormSlaveSuchen::PopupMenuKopierenClick() {
+  QGuiApplication::clipboard()->setText(CopyText());
+}
+
+void TFormSlaveSuchen::closeEvent(QCloseEvent* event) {
+  // The close box returns no node; a running scan stops before its next node.
+  mChosen = 0;
+  if (mState == csSearch) mState = csCancel;
+  event->accept();
+}
