@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/transmitters/SimForeignNode.h"
+#include "sim/transmitters/SimJ1939.h"
 #include "sim/transmitters/SimM7X.h"
 #include "sim/transmitters/SimTXA.h"
 #include "sim/transmitters/SimTXB.h"
@@ -68,6 +69,14 @@ const std::vector<TransmitterType>& transmitterTypes() {
       {"6400", 0.0, 1000.0, 6, 0x00010003, SimTXB::k6400.product,
        [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
          return std::make_unique<SimTXB>(b, id, s, SimTXB::k6400);
+       }},
+      {"CRVJ1939", 0.0, 40.0, 1, 0x00010000, SimJ1939::kCRV.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimJ1939>(b, id, s, SimJ1939::kCRV);
+       }},
+      {"6400J1939", 0.0, 1000.0, 6, 0x00010000, SimJ1939::k6400.product,
+       [](SimBus& b, uint8_t id, const SimTransmitterSetup& s) {
+         return std::make_unique<SimJ1939>(b, id, s, SimJ1939::k6400);
        }},
   };
   return types;

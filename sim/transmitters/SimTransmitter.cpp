@@ -23,7 +23,10 @@ constexpr double kCountsPerKA = 0.5;
 
 SimTransmitter::SimTransmitter(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup,
                                const Layout& layout)
-    : SimCanOpenNode(bus, nodeId), mSetup(setup), mLayout(layout) {
+    : SimCanOpenNode(bus, nodeId), mSetup(setup), mLayout(layout), mLss(*this, [this](uint8_t id) {
+        setPendingNodeId(id);
+        putCells(kPrimary, mLayout.nodeId, 1, id);
+      }) {
   mAppliedBar = setup.pressureBar;
   mTemperatureC = setup.temperatureC;
   if (setup.decimals >= 0) {
@@ -381,6 +384,7 @@ void SimTransmitter::reset(bool application) {
 }
 
 bool SimTransmitter::handleFrame(const CanMsg& msg) {
+  if (mLss.handle(msg)) return true;
   if (msg.MsgType == MSGTYPE_RTR && msg.Id == 0x180u + nodeId()) {
     if (nmtState() != NmtState::Operational) return true;
     CanMsg pdo;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/SimCanOpenNode.h"
+#include "sim/transmitters/SimLssSlave.h"
 
 namespace sim {
 
@@ -172,6 +173,7 @@ class SimTransmitter : public SimCanOpenNode {
   double mZero = 0.0;
   double mSpan = 0.0;
   uint8_t mPdoCounter = 0;
+  SimLssSlave mLss;
 };
 
 }  // namespace sim
