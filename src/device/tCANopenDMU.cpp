@@ -279,6 +279,23 @@ bool tCANopenDMU::Connect(uint8_t pNodeID, uint32_t& pCAN_ERR, IPrompter& prompt
 }
 
 void tCANopenDMU::ReadSettingsAfterIdentification(IPrompter& prompter) {
+  // Forget what was read from the previous node: a step that fails here must leave its field empty,
+  // not show another device's identity or range as this one's.
+  FProductCode = 0;
+  FSerialnumber = 0;
+  FRevisionNumber.clear();
+  FPhysicalUnit.clear();
+  FPhysicalUnitIndex = kUnitBar;
+  FPhysicalUnitIsPressure = true;
+  FDecimalDigits = 0;
+  FSpanStart = FSpanEnd = FSpanStartInBar = FSpanEndInBar = 0.0;
+  FDruckKennung = dkNo;
+  FFilterType = 0;
+  FFilterConstant = 0.0f;
+  FTransmissionType = 0;
+  FEventTimer = 0;
+  FAutoOperational = false;
+
   uint32_t err = 0;
   auto step = [&](uint8_t rc) {
     if (rc != SDO_OK) ShowDeviceError(prompter, rc, mLastData, err, mNodeID);

@@ -1,0 +1,110 @@
+// The fast device search against the simulated bus: it must find what the sequential search finds.
+
+#include <gtest/gtest.h>
+
+#include "DeviceTestSupport.h"
+#include "device/BusScanner.h"
+#include "sim/transmitters/SimTXA.h"
+#include "sim/transmitters/SimTXB.h"
+
+namespace {
+
+class BusScannerTest : public DeviceBusFixture {
+ protected:
+  QList<QStringList> cellsOf(const QList<BusScanner::Row>& rows) {
+    QList<QStringList> out;
+    for (const auto& r : rows) out << r.cells();
+    return out;
+  }
+  BusScanner scanner(uint8_t first, uint8_t last) {
+    BusScanner s(mDMU, mPrompter);
+    s.setRange(first, last);
+    s.setTimeout(30);
+    s.setLocale(QLocale::c());
+    return s;
+  }
+};
+
+TEST_F(BusScannerTest, FindsPresentForeignAndSkipsSilentAndAbortingNodes) {
+  openDevices(QStringLiteral("3=TXB,serial=42;10=TXAV1;7=FOREIGN;12=TXB,abort=0x06020000;20=TXB,silent"));
+  mDMU.mTimeout = 150;
+  BusScanner s = scanner(1, 30);
+  QList<uint8_t> progress;
+  s.onProgress = [&](uint8_t n, uint8_t last) {
+    progress << n;
+    EXPECT_EQ(last, 30);
+  };
+  const auto rows = s.Scan();
+  const QList<QStringList> expected = {
+      {"3", "TX-B", "0.000 .. 10.000 bar", "42", QString::number(sim::SimTXB::kTXB.product)},
+      {"7", "Unknown", "", "", ""},
+      {"10", "TX-A", "0.000 .. 10.000 bar", QString::number(sim::SimTXA::kProductTXAV1 * 1000 + 10),
+       QString::number(sim::SimTXA::kProductTXAV1)},
+  };
+  EXPECT_EQ(cellsOf(rows), expected);
+  // Only the nodes that answered the probe are identified.
+  EXPECT_EQ(progress, (QList<uint8_t>{3, 7, 10, 12}));
+  EXPECT_EQ(mSpy->requestsTo(20).size(), 1u);
+  EXPECT_EQ(mSpy->requestsTo(25).size(), 1u);
+  EXPECT_EQ(mDMU.mTimeout, 150);
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+
+  // The sequential scan gives the same rows.
+  ScriptedPrompter sequentialPrompter;
+  BusScanner sequential(mDMU, sequentialPrompter);
+  sequential.setRange(1, 30);
+  sequential.setTimeout(30);
+  sequential.setLocale(QLocale::c());
+  EXPECT_EQ(cellsOf(sequential.ScanSequential()), expected);
+}
+
+TEST_F(BusScannerTest, SameMessagesAsTheSequentialScan) {
+  openHandBus();
+  addTXB(2).remove(0x1018, 2);                // a step failure: one message
+  addTXB(5).setValue(0x6131, 1, 0x01000000);  // an unknown unit: the connect ends with an error
+  addTXB(9);
+  BusScanner fast = scanner(1, 12);
+  const auto rows = fast.Scan();
+  ScriptedPrompter other;
+  BusScanner sequential(mDMU, other);
+  sequential.setRange(1, 12);
+  sequential.setTimeout(30);
+  sequential.setLocale(QLocale::c());
+  const auto sequentialRows = sequential.ScanSequential();
+
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(cellsOf(rows), cellsOf(sequentialRows));
+  EXPECT_EQ(rows[1].cells(), (QStringList{"5", "TX-B", "", "", ""}));
+  EXPECT_EQ(rows[2].nodeId, 9);
+  EXPECT_EQ(mPrompter.texts(), other.texts());
+  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Error);
+  EXPECT_EQ(mPrompter.mShown[1].text, "Unknown physical unit!");
+}
+
+TEST_F(BusScannerTest, CancelKeepsTheRowsFound) {
+  openDevices(QStringLiteral("3=TXB;4=TXB;5=TXB"));
+  BusScanner s = scanner(1, 127);
+  QList<uint8_t> found;
+  s.onRow = [&](const BusScanner::Row& r) { found << r.nodeId; };
+  s.isCancelled = [&] { return found.size() >= 2; };
+  const auto rows = s.Scan();
+  EXPECT_EQ(rows.size(), 2);
+  EXPECT_EQ(found, (QList<uint8_t>{3, 4}));
+  EXPECT_EQ(mSpy->requestsTo(5).size(), 1u);  // probed, never identified
+}
+
+TEST_F(BusScannerTest, EmptyBusAndEmptyRange) {
+  openHandBus();
+  BusScanner s = scanner(1, 125);  // the hand-built bus keeps a foreign node at 126
+  EXPECT_TRUE(s.Probe().isEmpty());
+  for (uint8_t n = 1; n <= 125; ++n) ASSERT_EQ(mSpy->requestsTo(n).size(), 1u) << int(n);
+  EXPECT_TRUE(s.Scan().isEmpty());
+  EXPECT_EQ(scanner(120, 127).Probe(), (QList<uint8_t>{126}));
+  BusScanner backwards = scanner(20, 10);
+  mSpy->clear();
+  EXPECT_TRUE(backwards.Scan().isEmpty());
+  EXPECT_TRUE(mSpy->mFrames.empty());
+}
+
+}  // namespace
