@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <memory>
+
+#include "TMainWindowForm.h"
+#include "can/PcanDriver.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TResourceHandler.h"
+#include "common/tPathes.h"
+#include "sim/Simulation.h"
+
+// A main window on the simulated bus with a scripted prompter and a settings file of the test's choice.
+class GuiFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kDemo = "1=TXB;2=TXA,rev=02.00;3=M7X;4=TXAV1;5=5100;6=6400;7=FOREIGN";
+
+  void SetUp() override {
+    Pathes.SetAppFolder(TResourceHandler::tableText(9999));
+    QFile::remove(Ini());
+  }
+  void TearDown() override {
+    if (mWindow && mWindow->ui.btnCAN_Close->isEnabled()) mWindow->mCAN.Close();
+    mWindow.reset();
+    sim::Simulation::instance().clear();
+    QFile::remove(Ini());
+  }
+
+  static QString Ini() { return Pathes.MainSettingsFile(); }
+  static void WriteIni(const QString& text) {
+    QFile f(Ini());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+  }
+  static QString ReadIni() {
+    QFile f(Ini());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  TMainWindowForm& Open(const QString& channel = QStringLiteral("sim:") + kDemo) {
+    sim::Simulation::instance().clear();
+    mWindow = std::make_unique<TMainWindowForm>(mPrompter, channel);
+    return *mWindow;
+  }
+  // Opens the window, then the adapter.
+  TMainWindowForm& OpenBus(const QString& channel = QStringLiteral("sim:") + kDemo) {
+    Open(channel);
+    mWindow->btnCAN_InitClick();
+    return *mWindow;
+  }
+  TMainWindowForm& Connected(int node) {
+    OpenBus();
+    mWindow->ui.SpinEditNodeID->setValue(node);
+    mWindow->btnNodeConnectClick();
+    return *mWindow;
+  }
+
+  ScriptedPrompter mPrompter;
+  std::unique_ptr<TMainWindowForm> mWindow;
+};

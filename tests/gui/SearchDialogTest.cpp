@@ -1,0 +1,126 @@
+// The device search on the simulated bus: present, absent and foreign nodes, cancel and Copy.
+#include <QApplication>
+#include <QClipboard>
+#include <QTimer>
+
+#include "GuiFixture.h"
+#include "dialogs/TFormSlaveSuchen.h"
+
+namespace {
+
+// A prompter whose event pump can act like a user during the scan.
+class PumpPrompter : public ScriptedPrompter {
+ public:
+  void processEvents() override {
+    ScriptedPrompter::processEvents();
+    if (onPump) onPump();
+  }
+  std::function<void()> onPump;
+};
+
+class SearchDialogTest : public GuiFixture {
+ protected:
+  // Runs the dialog: action runs inside it; returns the node the dialog gave back.
+  int Search(TMainWindowForm& w, const std::function<void(TFormSlaveSuchen&)>& action) {
+    TFormSlaveSuchen d(mPump);
+    QTimer::singleShot(0, [&] {
+      action(d);
+      if (d.isVisible()) d.SpeedButtonExitClick();
+    });
+    d.SearchDevice(*w.mDMU);
+    return w.mDMU->mNodeID;
+  }
+  PumpPrompter mPump;
+};
+
+}  // namespace
+
+TEST_F(SearchDialogTest, PresentAndForeignNodesAreListedAndCopied) {
+  ResourceHandler.mLanguageId = 0;
+  WriteIni(QStringLiteral("[Global]\nLanguage=0\nStartSearch=1\nEndSearch=12\n"));
+  auto& w = OpenBus(QStringLiteral("sim:3=TXB;10=TXA,rev=02.00;7=FOREIGN"));
+  const uint16_t timeout = w.mDMU->mTimeout;
+  QString copied;
+  const int node = Search(w, [&](TFormSlaveSuchen& d) {
+    d.SpeedButtonStartSearchClick();
+    EXPECT_EQ(d.ui.StringGrid->item(0, 0)->text(), QStringLiteral("3"));
+    EXPECT_EQ(d.ui.StringGrid->item(0, 1)->text(), QStringLiteral("TX-B"));
+    EXPECT_EQ(d.ui.StringGrid->item(1, 0)->text(), QStringLiteral("7"));
+    EXPECT_EQ(d.ui.StringGrid->item(1, 1)->text(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(d.ui.StringGrid->item(1, 2)->text().isEmpty());
+    EXPECT_EQ(d.ui.StringGrid->item(2, 1)->text(), QStringLiteral("TX-A"));
+    EXPECT_TRUE(d.ui.SpeedButtonConnect->isEnabled());
+    d.PopupMenuKopierenClick();
+    copied = QGuiApplication::clipboard()->text();
+    d.ui.StringGrid->setCurrentCell(2, 0);
+    d.SpeedButtonConnectClick();
+  });
+  EXPECT_EQ(node, 10);
+  EXPECT_EQ(w.mDMU->mTimeout, timeout);
+  const QStringList lines = copied.split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 4) << copied.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Node-ID\tTyp\tDruckbereich\tS#\tP#\t"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3\tTX-B\t")));
+  EXPECT_TRUE(lines[1].endsWith(u'\t'));
+}
+
+TEST_F(SearchDialogTest, NoAnswerLeavesTheGridEmptyAndADoubleClickEndsWithNoNode) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=20\nEndSearch=25\n"));
+  auto& w = OpenBus(QStringLiteral("sim:3=TXB"));
+  const int node = Search(w, [&](TFormSlaveSuchen& d) {
+    d.SpeedButtonStartSearchClick();
+    EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr);
+    EXPECT_FALSE(d.ui.SpeedButtonConnect->isEnabled());
+    d.ui.StringGrid->setCurrentCell(0, 0);
+    d.StringGridDblClick();
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_EQ(node, 0);
+  EXPECT_EQ(mPump.texts(), QStringList{ResourceHandler.getResourceString(258)});
+}
+
+TEST_F(SearchDialogTest, ExitDuringTheScanKeepsTheRowsFoundSoFar) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB;9=TXB"));
+  const uint16_t timeout = w.mDMU->mTimeout;
+  const int node = Search(w, [&](TFormSlaveSuchen& d) {
+    int rows = 0;
+    mPump.onPump = [&] {
+      if (d.ui.StringGrid->item(0, 0) && rows++ == 0) d.SpeedButtonExitClick();
+    };
+    d.SpeedButtonStartSearchClick();
+    mPump.onPump = nullptr;
+    EXPECT_EQ(d.ui.StringGrid->item(0, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(d.ui.StringGrid->item(1, 0), nullptr);
+    EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
+    EXPECT_TRUE(d.isVisible());
+  });
+  EXPECT_EQ(node, 0);
+  EXPECT_EQ(w.mDMU->mTimeout, timeout);
+}
+
+TEST_F(SearchDialogTest, ARangeBeyondTheNodeIdsGivesText128AndTheFullRange) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=200\n"));
+  auto& w = OpenBus(QStringLiteral("sim:3=TXB"));
+  Search(w, [&](TFormSlaveSuchen& d) {
+    d.SpeedButtonStartSearchClick();
+    EXPECT_EQ(d.ui.ProgressBar->minimum(), 1);
+    EXPECT_EQ(d.ui.ProgressBar->maximum(), 127);
+  });
+  EXPECT_EQ(mPump.texts(), QStringList{ResourceHandler.getResourceString(128)});
+}
+
+TEST_F(SearchDialogTest, TheChosenNodeIsConnectedByTheMainWindow) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=8\n"));
+  auto& w = OpenBus(QStringLiteral("sim:4=TXB"));
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TFormSlaveSuchen*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->SpeedButtonStartSearchClick();
+    d->ui.StringGrid->setCurrentCell(0, 0);
+    d->SpeedButtonConnectClick();
+  });
+  w.MainMenuFileSearchClick();
+  EXPECT_EQ(w.ui.SpinEditNodeID->value(), 4);
+  EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
+}
