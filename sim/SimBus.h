@@ -35,6 +35,19 @@ class SimBus {
   // Frames sent on the bus so far (for tests and the bench).
   uint64_t framesSent() const { return mFramesSent; }
 
+  // A fault of the master's side: after afterWrites further writes, every write through a port is
+  // refused with the driver code (code 0 ends the fault). A port asks writeRefusal() before each write.
+  void refuseWrites(uint32_t code, uint64_t afterWrites = 0) {
+    mRefuseCode = code;
+    mRefuseAfter = afterWrites;
+  }
+  uint32_t writeRefusal() {
+    if (mRefuseCode == 0) return 0;
+    if (mRefuseAfter == 0) return mRefuseCode;
+    --mRefuseAfter;
+    return 0;
+  }
+
  private:
   struct Pending {
     SimEndpoint* from;
@@ -53,6 +66,8 @@ class SimBus {
   bool mDelivering = false;
   bool mPolling = false;
   uint64_t mFramesSent = 0;
+  uint32_t mRefuseCode = 0;
+  uint64_t mRefuseAfter = 0;
 };
 
 }  // namespace sim

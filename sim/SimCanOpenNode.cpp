@@ -99,6 +99,7 @@ void SimCanOpenNode::restoreFactoryParameters() {
 }
 
 void SimCanOpenNode::reset(bool application) {
+  if (application && mBootloader.start()) return;  // the bootloader sends no boot-up message
   if (application) {
     for (auto& [k, o] : mObjects) {
       if (!o.parameter) continue;
@@ -123,6 +124,7 @@ void SimCanOpenNode::sendFrame(const CanMsg& msg) {
 
 void SimCanOpenNode::receive(const CanMsg& msg) {
   if (mFaults.silent) return;
+  if (mBootloader.running()) return mBootloader.receive(msg);
   if (handleFrame(msg)) return;
   if (msg.MsgType != MSGTYPE_STANDARD) return;
   if (msg.Id == 0x000) {
@@ -237,6 +239,7 @@ void SimCanOpenNode::handleSdo(const CanMsg& msg) {
     } else {
       o->value = value;
     }
+    if (index == 0x20FF && sub == 0xFF) mBootloader.setFlag(uint8_t(value));
     a.Data[0] = 0x60;
     return sendSdoAnswer(a);
   }
@@ -261,6 +264,7 @@ bool SimCanOpenNode::applyCommonOption(const QString& key, const QString& value)
     mFaults.noise = true;
   } else if (key == QLatin1String("babble")) {
     mFaults.babble = true;
+  } else if (mBootloader.applyOption(key, value)) {
   } else if (key == QLatin1String("bitrate")) {
     const uint32_t index = number(value);
     ok = ok && index < 8;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "sim/SimBootloader.h"
 #include "sim/SimBus.h"
 #include "sim/SimFaults.h"
 
@@ -83,6 +84,11 @@ class SimCanOpenNode : public SimEndpoint {
 
   SimFaults& faults() { return mFaults; }
 
+  // The device's CAN bootloader. With its flag at 0xFF (written from the application as subindex 0xFF
+  // of 0x20FF) the device starts it at its next reset and then answers only the bootloader's frames;
+  // with the flag at 0x00 the application starts at the next power cycle.
+  SimBootloader& bootloader() { return mBootloader; }
+
   // A control command of the bus server for this device, such as {"pressure", "2.5"}; returns the
   // answer line, or a null string when the device does not know the command.
   virtual QString control(const QStringList& words) {
@@ -121,6 +127,7 @@ class SimCanOpenNode : public SimEndpoint {
   std::map<uint32_t, Object> mObjects;
   std::map<uint32_t, uint32_t> mStored;  // saved parameter values
   SimFaults mFaults;
+  SimBootloader mBootloader{[this](const CanMsg& m) { sendFrame(m); }};
 };
 
 // Bit rate in bit/s of a bit-rate index (0 = 1 Mbit/s .. 7 = 20 kbit/s).

@@ -22,6 +22,7 @@ void SimPort::receive(const CanMsg& msg) {
 
 uint32_t SimPort::write(const CanMsg& msg) {
   if (msg.Len > 8) return CAN_ERR_ILLPARAMVAL;
+  if (const uint32_t refused = mBus.writeRefusal()) return refused;
   mBus.send(this, msg);
   return CAN_ERR_OK;
 }

@@ -1,0 +1,45 @@
+// hex FILE [--bin OUT] [--listing]
+
+#include <QFile>
+
+#include "cli/CliCommand.h"
+#include "firmware/ProgramMemory.h"
+
+namespace {
+
+int runHex(CliContext& ctx, QStringList args) {
+  const QString bin = TakeOption(args, QStringLiteral("--bin"));
+  const bool listing = TakeFlag(args, QStringLiteral("--listing"));
+  if (args.isEmpty()) throw CliUsageError(QStringLiteral("hex needs a file name"));
+  const QString file = args.takeFirst();
+  RequireNoMoreArgs(args);
+
+  tProgramMemory memory;
+  const tHexLoadResult result = memory.LoadHexFile(file);
+  if (!result.ok) throw CliFailure(result.memoLines.join(QLatin1Char('\n')));
+
+  if (!bin.isEmpty()) {
+    QFile out(bin);
+    const QByteArray image(reinterpret_cast<const char*>(memory.data()), qsizetype(tProgramMemory::cSize));
+    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size())
+      throw CliFailure(QStringLiteral("Cannot write %1: %2").arg(bin, out.errorString()));
+  }
+  if (listing) {
+    for (const QString& line : result.memoLines) ctx.out() << line << '\n';
+  } else {
+    ctx.out() << QStringLiteral("%1: %2 bytes in 0000..7FFF, first byte %3")
+                     .arg(result.fileName)
+                     .arg(result.memoLines.size())
+                     .arg(QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper())
+              << '\n';
+  }
+  return 0;
+}
+
+const CliCommandRegistrar reg(
+    QStringLiteral("hex"),
+    QStringLiteral("hex FILE [--bin OUT] [--listing]   read an Intel-HEX file; OUT gets "
+                   "the 32768-byte program image, --listing prints it"),
+    runHex);
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "firmware/ProgrammingSequence.h"
+
+#include "common/IPrompter.h"
+#include "common/Utils.h"
+#include "device/DeviceErrorText.h"
+#include "device/tCANopenDMU.h"
+
+namespace {
+
+QString Adr(uint32_t pAddress) {
+  return QStringLiteral("$%1").arg(pAddress, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+bool tProgrammingSequence::SetControl(uint32_t pPointer, uint8_t pControlByte) {
+  uint32_t canErr = 0;
+  switch (mProtocol.SetControlByte(pPointer, pControlByte, canErr)) {
+    case SDO_OK:
+      Line(QStringLiteral(" SetControlByte erfolgreich"));
+      return true;
+    case SDO_DRIVER_ERROR:
+      Line(QLatin1Char(' ') + tCANopenPEAK::DecodePEAKError(canErr));
+      return false;
+    default:
+      Line(QStringLiteral(" Timeout Error beim Schreiben des Controlbytes"));
+      return false;
+  }
+}
+
+tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
+  if (!mProgProgrammMemory) return tProgramResult::NotRun;
+  const int lo = int(cFirstAddress), hi = int(cLastAddress);
+  mOutput.setProgress(lo, hi, lo);
+
+  if (!SetControl(cFirstAddress, cbProgram)) return tProgramResult::WriteFailed;
+  Line(QStringLiteral(" Schreibe Programm Memory!"));
+  uint8_t block[8];
+  uint32_t canErr = 0;
+  for (uint32_t address = cFirstAddress; address < cLastAddress; address += 8) {
+    mOutput.setProgress(lo, hi, int(address));
+    for (int i = 0; i < 8; ++i) block[i] = mMemory[address + i];
+    const uint8_t rc = mProtocol.SetDataBytes(block, canErr);
+    if (rc == SDO_DRIVER_ERROR) {
+      Line(QStringLiteral(" Fehler bei Adr. ") + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
+      return tProgramResult::WriteFailed;
+    }
+    if (rc != SDO_OK) {
+      Line(QStringLiteral(" Timeout Error bei Adr. ") + Adr(address));
+      return tProgramResult::WriteFailed;
+    }
+  }
+  mOutput.setProgress(lo, hi, lo);
+  Line(QStringLiteral(" Programm Memory erfolgreich programmiert!"));
+
+  if (!SetControl(cFirstAddress, cbVerify)) return tProgramResult::VerifyFailed;
+  Line(QStringLiteral(" Prüfe Programm Memory!"));
+  bool clean = true;
+  for (uint32_t address = cFirstAddress; address < cLastAddress; address += 8) {
+    mOutput.setProgress(lo, hi, int(address));
+    const uint8_t rc = mProtocol.GetDataBytes(block, canErr);
+    if (rc == SDO_OK) {
+      for (uint32_t i = 0; i < 8; ++i) {
+        if (block[i] == mMemory[address + i]) continue;
+        Line(QStringLiteral(" Fehler beim verifizieren des Programm-Memory Adr. ") + Adr(address + i));
+        clean = false;
+      }
+    } else if (rc == SDO_DRIVER_ERROR) {
+      Line(QStringLiteral(" Fehler bei Adr. ") + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
+      clean = false;
+    } else {
+      Line(QStringLiteral(" Timeout Error bei Adr. ") + Adr(address));
+      clean = false;
+    }
+  }
+  mOutput.setProgress(lo, hi, lo);
+  if (!clean) return tProgramResult::VerifyFailed;
+  Line(QStringLiteral(" Programm Memory erfolgreich verifiziert!"));
+  return tProgramResult::Ok;
+}
+
+bool tProgrammingSequence::WriteFlag(uint8_t pFlag) {
+  if (!SetControl(cFlagBlock, cbProgram)) return false;
+  Line(QStringLiteral(" Schreibe EEPROM Memory!"));
+  // The seven bytes below the flag are rewritten with 0xFF.
+  const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, pFlag};
+  uint32_t canErr = 0;
+  switch (mProtocol.SetDataBytes(block, canErr)) {
+    case SDO_OK:
+      Line(QStringLiteral(" EEPROM Memory erfolgreich programmiert!"));
+      return true;
+    case SDO_DRIVER_ERROR:
+      Line(QStringLiteral(" Fehler bei Adr. $F000FF") + tCANopenPEAK::DecodePEAKError(canErr));
+      return false;
+    default:
+      Line(QStringLiteral(" Timeout Error bei Adr. $F000F0"));
+      return false;
+  }
+}
+
+void tProgrammingSequence::EnterBootloader(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+  uint32_t data = 0xFF, canErr = 0;
+  const uint8_t rc = pDMU.W_Object(0x20FF, 0xFF, data, canErr, 0);
+  if (rc != SDO_OK) ShowDeviceError(pPrompter, rc, data, canErr, pDMU.mNodeID);
+  const uint32_t resetErr = pDMU.ResetNode();
+  if (resetErr != CAN_ERR_OK) pPrompter.error(tCANopenPEAK::DecodePEAKError(resetErr));
+  Delay(true, 200);
+}

@@ -1,0 +1,160 @@
+// The four bootloader exchanges and the "Manual Transmission" panel against the simulated bus.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SimBusFixture.h"
+#include "common/eSendaro.h"
+#include "firmware/BootloaderProtocol.h"
+#include "firmware/ManualTransmission.h"
+
+namespace {
+
+// Answers every extended request with the frames it was given.
+class Responder : public sim::SimEndpoint {
+ public:
+  explicit Responder(sim::SimBus& bus) : mBus(bus) { mBus.attach(this); }
+  ~Responder() override { mBus.detach(this); }
+  void receive(const CanMsg& msg) override {
+    if (msg.MsgType != MSGTYPE_EXTENDED || msg.Id >= 0x10000000) return;
+    for (const CanMsg& a : answers) mBus.send(this, a);
+  }
+  std::vector<CanMsg> answers;
+
+ private:
+  sim::SimBus& mBus;
+};
+
+CanMsg Frame(uint32_t id, uint8_t type, uint8_t len) {
+  CanMsg m;
+  m.Id = id;
+  m.MsgType = type;
+  m.Len = len;
+  return m;
+}
+
+class BootloaderProtocol : public SimBusFixture {
+ protected:
+  void SetUp() override { openBus(QStringLiteral("7=FOREIGN,bootloader")); }
+  sim::SimBootloader& device() { return node(7)->bootloader(); }
+  sim::SimBus& bus() { return sim::Simulation::instance().bus(); }
+  void TearDown() override {
+    bus().refuseWrites(0);
+    SimBusFixture::TearDown();
+  }
+
+  tBootloaderProtocol mProtocol{mAdapter};
+  tManualTransmission mManual{mProtocol};
+  uint32_t mCanErr = 0;
+};
+
+TEST_F(BootloaderProtocol, SetControlByteSendsPointerLittleEndianAndTheControlByte) {
+  FrameRecorder rec(bus());
+  ASSERT_EQ(mProtocol.SetControlByte(0x123456, 0x1D, mCanErr), SDO_OK);
+  ASSERT_GE(rec.frames.size(), 2u);
+  const CanMsg& req = rec.frames[0];
+  EXPECT_EQ(req.Id, 0x00000004u);
+  EXPECT_EQ(req.MsgType, MSGTYPE_EXTENDED);
+  ASSERT_EQ(req.Len, 8);
+  const uint8_t expected[8] = {0x56, 0x34, 0x12, 0x00, 0x1D, 0x00, 0x00, 0x00};
+  EXPECT_TRUE(std::equal(expected, expected + 8, req.Data));
+  EXPECT_EQ(device().pointer(), 0x123456u);
+  EXPECT_EQ(device().control(), 0x1D);
+
+  uint32_t pointer = 0;
+  uint8_t control = 0;
+  ASSERT_EQ(mProtocol.GetControlByte(pointer, control, mCanErr), SDO_OK);
+  EXPECT_EQ(pointer, 0x123456u);
+  EXPECT_EQ(control, 0x1D);
+}
+
+TEST_F(BootloaderProtocol, DataBytesAreWrittenAndReadBackWithAutoIncrement) {
+  const uint8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const uint8_t second[8] = {9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_EQ(mProtocol.SetControlByte(0xF00010, cbProgram, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.SetDataBytes(first, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.SetDataBytes(second, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.SetControlByte(0xF00010, cbVerify, mCanErr), SDO_OK);
+  uint8_t got[8] = {};
+  ASSERT_EQ(mProtocol.GetDataBytes(got, mCanErr), SDO_OK);
+  EXPECT_TRUE(std::equal(first, first + 8, got));
+  ASSERT_EQ(mProtocol.GetDataBytes(got, mCanErr), SDO_OK);
+  EXPECT_TRUE(std::equal(second, second + 8, got));
+}
+
+TEST_F(BootloaderProtocol, OnlyAFittingAnswerEndsTheWait) {
+  node(7)->faults().silent = true;  // only the responder answers
+  Responder responder(bus());
+  const CanMsg good = Frame(0x10000004, MSGTYPE_EXTENDED, 0);
+  const struct {
+    const char* what;
+    CanMsg answer;
+  } strays[] = {
+      {"remote frame", Frame(0x10000004, MSGTYPE_EXTENDED | MSGTYPE_RTR, 0)},
+      {"standard frame", Frame(0x10000004 & 0x7FF, MSGTYPE_STANDARD, 0)},
+      {"acknowledgement with data", Frame(0x10000004, MSGTYPE_EXTENDED, 8)},
+      {"answer of the data kind", Frame(0x10000005, MSGTYPE_EXTENDED, 0)},
+  };
+  for (const auto& s : strays) {
+    responder.answers = {s.answer};
+    EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_TIMEOUT) << s.what;
+    responder.answers = {s.answer, good};
+    EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_OK) << s.what;
+  }
+  // A read takes an answer of any length.
+  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 3)};
+  uint8_t data[8];
+  EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);
+}
+
+TEST_F(BootloaderProtocol, TheWaitEndsWhileForeignFramesKeepArriving) {
+  node(7)->faults().silent = true;
+  node(7)->faults().babble = true;
+  uint8_t data[8];
+  EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
+}
+
+TEST_F(BootloaderProtocol, ARefusedSendGivesTheDriverCodeAndAwaitsNothing) {
+  bus().refuseWrites(CAN_ERR_BUSOFF);
+  EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_DRIVER_ERROR);
+  EXPECT_EQ(mCanErr, CAN_ERR_BUSOFF);
+}
+
+TEST_F(BootloaderProtocol, ManualTransmissionLines) {
+  EXPECT_EQ(mManual.SetControlByteClick(QStringLiteral("1234567"), cbAUTO_ERASE | cbAUTO_INC | cbACK),
+            " SetControlByte erfolgreich");
+  EXPECT_EQ(device().pointer(), 0x234567u);
+  EXPECT_EQ(mManual.GetControlByteClick(), " Control-Byte: Adr. $234567  Status $1C");
+
+  ASSERT_EQ(mManual.SetControlByteClick(QStringLiteral("F00000"), cbProgram), " SetControlByte erfolgreich");
+  EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("FFFFFFFF")), " SetDataByte erfolgreich");
+  EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("0123456789abcdef")), " SetDataByte erfolgreich");
+  ASSERT_EQ(mManual.SetControlByteClick(QStringLiteral("F00000"), cbVerify), " SetControlByte erfolgreich");
+  EXPECT_EQ(mManual.GetDataBytesClick(), " Data: FF FF FF FF 00 00 00 00 ");
+  EXPECT_EQ(mManual.GetDataBytesClick(), " Data: EF CD AB 89 67 45 23 01 ");
+}
+
+TEST_F(BootloaderProtocol, ManualTransmissionFailures) {
+  node(7)->faults().silent = true;
+  EXPECT_EQ(mManual.GetControlByteClick(), " Timeout Error beim Schreiben des Controlbytes");
+  EXPECT_EQ(mManual.SetControlByteClick(QStringLiteral("0"), 0),
+            " Timeout Error beim Schreiben des Controlbytes");
+  EXPECT_EQ(mManual.GetDataBytesClick(), " Timeout Error");
+  EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("0")), " Timeout Error");
+
+  bus().refuseWrites(CAN_ERR_BUSOFF);
+  const QString driverLine = QLatin1Char(' ') + tCANopenPEAK::DecodePEAKError(CAN_ERR_BUSOFF);
+  EXPECT_EQ(mManual.GetControlByteClick(), driverLine);
+  EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("1")), driverLine);
+}
+
+TEST(ManualTransmissionText, HexadecimalBoxes) {
+  EXPECT_EQ(tManualTransmission::AddressOfText(QStringLiteral("1234567")), 0x234567u);
+  EXPECT_EQ(tManualTransmission::AddressOfText(QStringLiteral("$f000ff")), 0xF000FFu);
+  EXPECT_EQ(tManualTransmission::DataOfText(QStringLiteral("FFFFFFFF")), 0xFFFFFFFFull);
+  for (const char* bad : {"", "12G4", "-1", " 12", "123456789"})
+    EXPECT_THROW(tManualTransmission::AddressOfText(QString::fromLatin1(bad)), eSendaro) << bad;
+  EXPECT_THROW(tManualTransmission::DataOfText(QStringLiteral("1FFFFFFFFFFFFFFFF")), eSendaro);
+}
+
+}  // namespace
