@@ -77,6 +77,8 @@ void TMainWindowForm::AddPages() {
   ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
   ui.MainToolBar->setIconSize(QSize(20, 20));
+  // With the right column hidden the left one stays at the left edge.
+  ui.pnTop->layout()->setAlignment(ui.sbLeft, Qt::AlignLeft);
 }
 
 void TMainWindowForm::ConnectHandlers() {

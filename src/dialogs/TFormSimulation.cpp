@@ -16,7 +16,8 @@ TFormSimulation::TFormSimulation(QWidget* parent) : QDialog(parent) {
   ui.GridSimulation->setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(ui.btnSimRefresh, &QPushButton::clicked, this, &TFormSimulation::Refresh);
   connect(ui.btnSimClose, &QPushButton::clicked, this, &QDialog::accept);
-  resize(420, 300);
+  ui.GridSimulation->verticalHeader()->setDefaultSectionSize(24);
+  resize(440, 360);
   Refresh();
 }
 

@@ -17,7 +17,7 @@ namespace {
 QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
-constexpr int kColumnWidths[5] = {60, 60, 130, 70, 70};
+constexpr int kColumnWidths[5] = {56, 72, 140, 70, 60};
 }  // namespace
 
 TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, QWidget* parent)
@@ -47,7 +47,7 @@ TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, QWidget* parent)
   connect(ui.StringGrid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu->popup(ui.StringGrid->viewport()->mapToGlobal(pos)); });
   connect(PopupMenuKopieren, &QAction::triggered, this, &TFormSlaveSuchen::PopupMenuKopierenClick);
-  resize(420, 300);
+  resize(440, 320);
   SetState(csOrigin);
 }
 

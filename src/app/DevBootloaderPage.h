@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "firmware/BootloaderOutput.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/ManualTransmission.h"
+
+class tCANopenDMU;
+class tProgramMemory;
+class IPrompter;
+
+namespace Ui {
+class DevBootloaderPage;
+}
+
+// The development page "Bootloader" (TabSheetBootloader): loading a HEX file with its listing, the
+// programming sequence, Disable and Enable of the bootloader flag, the "Manual Transmission" panel and
+// the result memo MemoResult, which also takes the lines of the firmware update tab.
+class DevBootloaderPage : public QWidget {
+  Q_OBJECT
+ public:
+  DevBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPrompter& pPrompter,
+                    QWidget* parent = nullptr);
+  ~DevBootloaderPage() override;
+
+  // The memo and the progress bar as an output for other pages (the firmware update tab).
+  tBootloaderOutput output();
+  // One memo line: the time stamp, then pText (which begins with a blank).
+  void addMemoLine(const QString& pText);
+  void addListing(const QStringList& pLines);
+
+  Ui::DevBootloaderPage& ui() { return *mUi; }
+
+ public slots:
+  void setProgress(int pMin, int pMax, int pPosition);
+  // Offers "Programmieren" only while an image is loaded (after a load on any page).
+  void updateProgrammierenEnabled();
+
+ signals:
+  void progressChanged(int pMin, int pMax, int pPosition);
+  // A file was loaded: the caption of LabelHexFilePfad on the firmware update tab.
+  void hexFileLoaded(const QString& pFileName);
+  void progProgrammMemoryChanged(bool pChecked);
+
+ private:
+  void ButtonLoadHexFileClick();
+  void ButtonProgrammierenClick();
+  void ButtonDisableBootloaderClick();
+  void ButtonEnableBootloaderClick();
+  uint8_t ControlBits() const;
+  // Runs one manual exchange; a conversion error is shown and nothing is sent.
+  void Manual(const std::function<QString()>& pExchange);
+
+  std::unique_ptr<Ui::DevBootloaderPage> mUi;
+  tProgramMemory& mMemory;
+  IPrompter& mPrompter;
+  tFirmwareUpdate mUpdate;
+  tBootloaderProtocol mProtocol;
+  tManualTransmission mManual;
+};
