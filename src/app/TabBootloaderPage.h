@@ -17,6 +17,12 @@ class TabBootloaderPage;
 // The firmware update tab tabBootloader: load a firmware file, then program the connected transmitter
 // with one button. Its memo lines and listing go to the output set with setMemoOutput (the page
 // "Bootloader"); its progress bar mirrors the programming progress.
+//
+// Wiring with the page "Bootloader" (DevBootloaderPage dev):
+//   tab.setMemoOutput(dev.output());
+//   tab.progressChanged -> dev.setProgress,  dev.progressChanged -> tab.setProgress
+//   tab.hexFileLoaded -> dev.updateProgrammierenEnabled,  dev.hexFileLoaded -> tab.setHexFilePfad and
+//   tab.updateProgrammierenEnabled,  dev.progProgrammMemoryChanged -> tab.setProgProgrammMemory
 class TabBootloaderPage : public QWidget {
   Q_OBJECT
  public:

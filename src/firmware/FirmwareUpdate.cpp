@@ -51,6 +51,10 @@ bool tFirmwareUpdate::ImageValid() const {
 
 bool tFirmwareUpdate::btnLoadHexFileClick() {
   LoadHexFile();
+  return CheckImage();
+}
+
+bool tFirmwareUpdate::CheckImage() {
   if (ImageValid()) return true;
   mPrompter.message(IPrompter::Kind::Plain, QStringLiteral("kein gültiges HEX-File!"));
   return false;

@@ -43,6 +43,8 @@ class tFirmwareUpdate {
   bool btnLoadHexFileClick();
   // "Programmieren" may be used: an image was loaded successfully and begins with 0x1D.
   bool ImageValid() const;
+  // ImageValid, with the message "kein gültiges HEX-File!" when it is not.
+  bool CheckImage();
   // "Programmieren" of the tab: the whole flow.
   tFlowResult btnProgrammierenClick();
 
