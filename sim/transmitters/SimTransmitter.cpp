@@ -8,7 +8,7 @@ namespace sim {
 namespace {
 
 // 1 bar in the unit of this index (the force and mass units use the pressure entry of their index).
-constexpr double kBarFactor[] = {100000.0, 1.0, 1.01972, 10197.2, 750064.0, 0.986923, 14.50377};
+constexpr double kBarFactor[] = {100000.0, 1.0, 1.01972, 10197.2, 0.750064, 0.986923, 14.50377};
 constexpr uint32_t kPressureCodes[] = {0x22, 0x4E, 0xA1, 0xA2, 0xA3, 0xA4, 0xAB};
 constexpr uint32_t kForceValues[] = {0x00020000, 0x00210000, 0x004C0000, 0x03210000};
 

@@ -5,7 +5,7 @@ const std::array<tPressureUnit, kPressureUnitCount> kPressureUnits = {{
     {"bar", 0x4E, 1.0},
     {"at", 0xA1, 1.01972},
     {"mmH2O", 0xA2, 10197.2},
-    {"mHg", 0xA3, 750064.0},
+    {"mHg", 0xA3, 0.750064},
     {"atm", 0xA4, 0.986923},
     {"psi", 0xAB, 14.50377},
 }};

@@ -13,6 +13,8 @@ TEST(DMUUnits, ConversionsByUnitIndex) {
   EXPECT_DOUBLE_EQ(tCANopenDMU::ConvertUnitToBar(6, 14.50377), 1.0);
   EXPECT_DOUBLE_EQ(tCANopenDMU::ConvertBarToUnit(1, 3.75), 3.75);
   EXPECT_DOUBLE_EQ(tCANopenDMU::ConvertUnitToBar(1, 3.75), 3.75);
+  // One bar is 0.750064 metres of mercury (760 mmHg per 1.01325 bar).
+  EXPECT_NEAR(tCANopenDMU::ConvertBarToUnit(4, 1.01325), 0.76, 1e-5);
   // An index past the table is refused instead of reading beyond it.
   EXPECT_THROW(tCANopenDMU::ConvertBarToUnit(7, 1.0), eSendaro);
 }
