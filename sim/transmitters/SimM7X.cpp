@@ -82,6 +82,9 @@ SimM7X::SimM7X(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup)
   defineCells(0x2207, 0, 1, kSecondary, 0x81, false);
 
   defineMemoryObject(0x20FF, kPrimary, 0, memory);
+  // The bootloader flag in the EEPROM's last cell is written without the memory access code, so that a
+  // firmware update can switch the device into its bootloader.
+  defineCells(0x20FF, 0xFF, 1, kPrimary, 0xFF, true);
   defineMemoryObject(0x20FE, kSecondary, 0, memory);
   defineMeasurement();
 }

@@ -125,6 +125,7 @@ void TMainWindowForm::FormCreate() {
   setFixedSize(kWidth, kHeight);
 
   mDMU = std::make_unique<tCANopenDMU>();
+  AddFirmwarePages();
   mCAN.mTimeout = 150;
   SetComponentState(csWaitForCANInit);
 

@@ -6,6 +6,7 @@
 
 #include "can/tCANopenPEAK.h"
 #include "device/tCANopenDMU.h"
+#include "firmware/ProgramMemory.h"
 #include "ui_TMainWindowForm.h"
 
 class IPrompter;
@@ -16,6 +17,8 @@ class TTabDeviceSettings;
 class TTabNMTStore;
 class TTabEntwicklung;
 class TTabBootloader;
+class TabBootloaderPage;
+class DevBootloaderPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -70,6 +73,10 @@ class TMainWindowForm : public QMainWindow {
 
   tCANopenPEAK mCAN;
   std::unique_ptr<tCANopenDMU> mDMU;
+  // The program image of the firmware pages: all zero until a file was loaded successfully.
+  tProgramMemory mProgramm_Memory;
+  TabBootloaderPage* firmwareUpdatePage = nullptr;
+  DevBootloaderPage* TabSheetBootloader = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -89,6 +96,8 @@ class TMainWindowForm : public QMainWindow {
   void ApplyDeviceTypeRules();
   void UpdateSimulationMenu();
   void AddPages();
+  // The firmware update tab and the development page "Bootloader", which share memo and progress.
+  void AddFirmwarePages();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

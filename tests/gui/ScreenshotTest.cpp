@@ -2,7 +2,10 @@
 #include <QDir>
 #include <QTimer>
 
+#include "DevBootloaderPage.h"
 #include "GuiFixture.h"
+#include "TTabBootloader.h"
+#include "TTabEntwicklung.h"
 #include "dialogs/TFormAbout.h"
 #include "dialogs/TFormSettings.h"
 #include "dialogs/TFormSimulation.h"
@@ -34,6 +37,14 @@ TEST_F(ScreenshotTest, EveryStateAndDialog) {
       w.ui.PageControl->setCurrentIndex(page);
       save(w, page == 2 ? "4_calibration" : page == 3 ? "5_devsettings" : "6_nmt");
     }
+    w.SetTabVisible(w.tabBootloader, true);
+    w.ui.PageControl->setCurrentWidget(w.tabBootloader);
+    save(w, "12_firmware");
+    w.SetTabVisible(w.tabEntwicklung, true);
+    w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
+    w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentIndex(0);
+    save(w, "13_dev_bootloader");
+    w.ui.PageControl->setCurrentIndex(0);
     w.MainMenuViewMonitorClick();
     save(w, "7_monitor");
     TFormSettings settings(mPrompter);

@@ -1,0 +1,35 @@
+// The firmware pages of the main window: the firmware update tab and the development page "Bootloader".
+
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "DevBootloaderPage.h"
+#include "TMainWindowForm.h"
+#include "TTabBootloader.h"
+#include "TTabEntwicklung.h"
+#include "TabBootloaderPage.h"
+
+void TMainWindowForm::AddFirmwarePages() {
+  firmwareUpdatePage = new TabBootloaderPage(*mDMU, mProgramm_Memory, mPrompter);
+  auto* tabLayout = qobject_cast<QVBoxLayout*>(tabBootloader->layout());
+  tabLayout->insertWidget(0, firmwareUpdatePage, 1);
+
+  TabSheetBootloader = new DevBootloaderPage(*mDMU, mProgramm_Memory, mPrompter);
+  // The development page is taller than the window's default size: it scrolls instead of growing it.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(TabSheetBootloader);
+  tabEntwicklung->ui.PageControlEntwicklung->addTab(scroll, QStringLiteral("Bootloader"));
+
+  TabBootloaderPage* tab = firmwareUpdatePage;
+  DevBootloaderPage* dev = TabSheetBootloader;
+  tab->setMemoOutput(dev->output());
+  connect(tab, &TabBootloaderPage::progressChanged, dev, &DevBootloaderPage::setProgress);
+  connect(dev, &DevBootloaderPage::progressChanged, tab, &TabBootloaderPage::setProgress);
+  connect(tab, &TabBootloaderPage::hexFileLoaded, dev, &DevBootloaderPage::updateProgrammierenEnabled);
+  connect(dev, &DevBootloaderPage::hexFileLoaded, tab, &TabBootloaderPage::setHexFilePfad);
+  connect(dev, &DevBootloaderPage::hexFileLoaded, tab, &TabBootloaderPage::updateProgrammierenEnabled);
+  connect(dev, &DevBootloaderPage::progProgrammMemoryChanged, tab, &TabBootloaderPage::setProgProgrammMemory);
+}
