@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "can/BitTiming.h"
 #include "can/CanMsg.h"
 #include "drivers/CanChannel.h"
 
@@ -24,29 +25,6 @@ LibraryState& state() {
   return s;
 }
 
-uint32_t bitRateOf(uint16_t btr) {
-  switch (btr) {
-    case 0x0014:
-      return 1000000;
-    case 0x0016:
-      return 800000;
-    case 0x001C:
-      return 500000;
-    case 0x011C:
-      return 250000;
-    case 0x031C:
-      return 125000;
-    case 0x432F:
-      return 100000;
-    case 0x472F:
-      return 50000;
-    case 0x532F:
-      return 20000;
-    default:
-      return 0;
-  }
-}
-
 uint32_t initChannel(uint16_t btr) {
   LibraryState& s = state();
   s.lastError.clear();
@@ -54,7 +32,7 @@ uint32_t initChannel(uint16_t btr) {
     s.channel->close();
     s.channel.reset();
   }
-  const uint32_t rate = bitRateOf(btr);
+  const uint32_t rate = BitRateOfTiming(btr);
   if (rate == 0) {
     s.lastError = QStringLiteral("Unknown bit-timing word 0x%1").arg(btr, 4, 16, QLatin1Char('0'));
     return CAN_ERR_ILLPARAMVAL;

@@ -1,10 +1,11 @@
 #include "sim/SimCanOpenNode.h"
 
+#include "can/BitTiming.h"
+
 namespace sim {
 
 uint32_t SimBitRateOfIndex(uint8_t index) {
-  static constexpr uint32_t kRates[] = {1000000, 800000, 500000, 250000, 125000, 100000, 50000, 20000};
-  return index < 8 ? kRates[index] : 250000;
+  return BitRateOfTiming(BitTimingOfIndex(index));
 }
 
 SimCanOpenNode::SimCanOpenNode(SimBus& bus, uint8_t nodeId, uint8_t bitRateIndex)

@@ -35,34 +35,6 @@ constexpr struct {
 
 }  // namespace
 
-uint16_t BitTimingOfIndex(uint8_t index) {
-  static constexpr uint16_t kTable[] = {0x0014, 0x0016, 0x001C, 0x011C, 0x031C, 0x432F, 0x472F, 0x532F};
-  return index < 8 ? kTable[index] : 0x011C;
-}
-
-uint32_t BitRateOfTiming(uint16_t btr) {
-  switch (btr) {
-    case 0x0014:
-      return 1000000;
-    case 0x0016:
-      return 800000;
-    case 0x001C:
-      return 500000;
-    case 0x011C:
-      return 250000;
-    case 0x031C:
-      return 125000;
-    case 0x432F:
-      return 100000;
-    case 0x472F:
-      return 50000;
-    case 0x532F:
-      return 20000;
-    default:
-      return 0;
-  }
-}
-
 tCANopenPEAK::tCANopenPEAK() = default;
 tCANopenPEAK::~tCANopenPEAK() = default;
 

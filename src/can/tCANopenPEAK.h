@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "can/BitTiming.h"
 #include "can/CanMsg.h"
 
 enum tSDOAccessType : uint8_t { atWrite = 0, atRead = 1 };
@@ -14,11 +15,6 @@ constexpr uint8_t SDO_ABORT = 1;
 constexpr uint8_t SDO_DRIVER_ERROR = 2;
 constexpr uint8_t SDO_TIMEOUT = 3;
 constexpr uint8_t SDO_MEMORY_NOT_OFFERED = 255;
-
-// Bit-timing word of a bit-rate index (0 = 1 Mbit/s .. 7 = 20 kbit/s; others 250 kbit/s).
-uint16_t BitTimingOfIndex(uint8_t index);
-// Bit rate in bit/s of a bit-timing word (0 for an unknown word).
-uint32_t BitRateOfTiming(uint16_t btr);
 
 // The CANopen master: opens and closes the adapter, sends NMT and SYNC, and performs expedited SDO
 // transfers against one node (mNodeID). Every wait for an answer runs on a monotonic clock, tests its
