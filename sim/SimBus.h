@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -35,15 +36,21 @@ class SimBus {
   // Frames sent on the bus so far (for tests and the bench).
   uint64_t framesSent() const { return mFramesSent; }
 
-  // A fault of the master's side: after afterWrites further writes, every write through a port is
-  // refused with the driver code (code 0 ends the fault). A port asks writeRefusal() before each write.
-  void refuseWrites(uint32_t code, uint64_t afterWrites = 0) {
+  // A fault of the master's side: after afterWrites further writes, the next `times` writes through a
+  // port are refused with the driver code (code 0 ends the fault). A port asks writeRefusal() before
+  // each write.
+  void refuseWrites(uint32_t code, uint64_t afterWrites = 0, uint64_t times = UINT64_MAX) {
     mRefuseCode = code;
     mRefuseAfter = afterWrites;
+    mRefuseTimes = times;
   }
   uint32_t writeRefusal() {
     if (mRefuseCode == 0) return 0;
-    if (mRefuseAfter == 0) return mRefuseCode;
+    if (mRefuseAfter == 0) {
+      const uint32_t code = mRefuseCode;
+      if (mRefuseTimes != UINT64_MAX && --mRefuseTimes == 0) mRefuseCode = 0;
+      return code;
+    }
     --mRefuseAfter;
     return 0;
   }
@@ -68,6 +75,7 @@ class SimBus {
   uint64_t mFramesSent = 0;
   uint32_t mRefuseCode = 0;
   uint64_t mRefuseAfter = 0;
+  uint64_t mRefuseTimes = UINT64_MAX;
 };
 
 }  // namespace sim

@@ -24,6 +24,7 @@ void Simulation::configure(const QString& devices) {
 void Simulation::clear() {
   mNodes.clear();
   mBus.clearDelayed();
+  mBus.refuseWrites(0);
   mConfigured = false;
   mDevicesText.clear();
 }

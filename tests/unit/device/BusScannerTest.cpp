@@ -82,6 +82,17 @@ TEST_F(BusScannerTest, SameMessagesAsTheSequentialScan) {
   EXPECT_EQ(mPrompter.mShown[1].text, "Unknown physical unit!");
 }
 
+TEST_F(BusScannerTest, FullTransmitQueueDelaysProbesButDropsNone) {
+  openDevices(QStringLiteral("3=TXB;60=TXB;127=TXB"));
+  // The adapter reports a full queue for a while in the middle of the probes.
+  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 10, 25);
+  BusScanner s = scanner(1, 127);
+  QList<uint8_t> found;
+  for (const auto& r : s.Scan()) found << r.nodeId;
+  EXPECT_EQ(found, (QList<uint8_t>{3, 60, 127}));
+  for (uint8_t n = 1; n <= 127; ++n) ASSERT_GE(mSpy->requestsTo(n).size(), 1u) << int(n);
+}
+
 TEST_F(BusScannerTest, CancelKeepsTheRowsFound) {
   openDevices(QStringLiteral("3=TXB;4=TXB;5=TXB"));
   BusScanner s = scanner(1, 127);
