@@ -5,8 +5,8 @@
 #include "drivers/QtCanChannel.h"
 #include "drivers/SimChannel.h"
 
-std::unique_ptr<CanChannel> CanChannel::create(const QString& spec, QString& error) {
-  const QString text = spec.trimmed();
+std::unique_ptr<CanChannel> CanChannel::create(const QString& channelText, QString& error) {
+  const QString text = channelText.trimmed();
   if (text == QLatin1String("sim")) return std::make_unique<SimChannel>(QString());
   if (text.startsWith(QLatin1String("sim:"))) return std::make_unique<SimChannel>(text.mid(4));
   const qsizetype colon = text.indexOf(u':');

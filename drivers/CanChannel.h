@@ -23,7 +23,7 @@ class CanChannel {
 
   // Builds the channel a channel text names: "sim", "sim:DEVICES", "PLUGIN:INTERFACE" (any Qt Serial
   // Bus plugin, such as socketcan, peakcan or virtualcan). Null with a message for a bad text.
-  static std::unique_ptr<CanChannel> create(const QString& spec, QString& error);
+  static std::unique_ptr<CanChannel> create(const QString& channelText, QString& error);
 
  protected:
   QString mError;

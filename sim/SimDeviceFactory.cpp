@@ -15,12 +15,12 @@ namespace sim {
 namespace {
 
 // A node of a vendor the program does not support.
-std::unique_ptr<SimCanOpenNode> createForeign(SimBus& bus, const SimDeviceSpec& spec) {
-  auto node = std::make_unique<SimForeignNode>(bus, spec.nodeId);
-  for (auto it = spec.options.begin(); it != spec.options.end(); ++it)
+std::unique_ptr<SimCanOpenNode> createForeign(SimBus& bus, const SimDeviceSpec& entry) {
+  auto node = std::make_unique<SimForeignNode>(bus, entry.nodeId);
+  for (auto it = entry.options.begin(); it != entry.options.end(); ++it)
     if (!node->applyCommonOption(it.key(), it.value()))
       throw std::invalid_argument(
-          QStringLiteral("Unknown option \"%1\" for %2").arg(it.key(), spec.type).toStdString());
+          QStringLiteral("Unknown option \"%1\" for %2").arg(it.key(), entry.type).toStdString());
   return node;
 }
 
@@ -82,17 +82,17 @@ const std::vector<TransmitterType>& transmitterTypes() {
   return types;
 }
 
-std::unique_ptr<SimCanOpenNode> createTransmitter(SimBus& bus, const SimDeviceSpec& spec,
+std::unique_ptr<SimCanOpenNode> createTransmitter(SimBus& bus, const SimDeviceSpec& entry,
                                                   const TransmitterType& type) {
   SimTransmitterSetup setup;
   setup.spanStart = type.spanStart;
   setup.spanEnd = type.spanEnd;
   setup.unitIndex = type.unitIndex;
   setup.revision = type.revision;
-  const QMap<QString, QString> rest = ApplyTransmitterOptions(spec, setup);
-  if (setup.serial == 0) setup.serial = type.product * 1000 + spec.nodeId;
-  std::unique_ptr<SimTransmitter> node = type.build(bus, spec.nodeId, setup);
-  FinishTransmitter(*node, spec, rest);
+  const QMap<QString, QString> rest = ApplyTransmitterOptions(entry, setup);
+  if (setup.serial == 0) setup.serial = type.product * 1000 + entry.nodeId;
+  std::unique_ptr<SimTransmitter> node = type.build(bus, entry.nodeId, setup);
+  FinishTransmitter(*node, entry, rest);
   return node;
 }
 
@@ -105,12 +105,12 @@ QStringList SimDeviceTypes() {
   return names;
 }
 
-std::unique_ptr<SimCanOpenNode> CreateSimDevice(SimBus& bus, const SimDeviceSpec& spec) {
-  if (spec.type == QLatin1String("FOREIGN")) return createForeign(bus, spec);
+std::unique_ptr<SimCanOpenNode> CreateSimDevice(SimBus& bus, const SimDeviceSpec& entry) {
+  if (entry.type == QLatin1String("FOREIGN")) return createForeign(bus, entry);
   for (const TransmitterType& t : transmitterTypes())
-    if (spec.type == QLatin1String(t.name)) return createTransmitter(bus, spec, t);
+    if (entry.type == QLatin1String(t.name)) return createTransmitter(bus, entry, t);
   throw std::invalid_argument(QStringLiteral("Unknown device type \"%1\" (known: %2)")
-                                  .arg(spec.type, SimDeviceTypes().join(QStringLiteral(", ")))
+                                  .arg(entry.type, SimDeviceTypes().join(QStringLiteral(", ")))
                                   .toStdString());
 }
 

@@ -10,7 +10,7 @@ namespace sim {
 
 // Builds the simulated device of one DEVICES entry; raises std::invalid_argument for an unknown
 // type or option.
-std::unique_ptr<SimCanOpenNode> CreateSimDevice(SimBus& bus, const SimDeviceSpec& spec);
+std::unique_ptr<SimCanOpenNode> CreateSimDevice(SimBus& bus, const SimDeviceSpec& entry);
 
 // The type names CreateSimDevice knows.
 QStringList SimDeviceTypes();

@@ -23,22 +23,22 @@ QList<SimDeviceSpec> ParseDevices(const QString& text) {
     const uint node = head.left(eq).trimmed().toUInt(&ok);
     if (!ok || node < 1 || node > 127)
       fail(QStringLiteral("Node ID \"%1\" is not 1..127").arg(head.left(eq)));
-    SimDeviceSpec spec;
-    spec.nodeId = uint8_t(node);
-    spec.type = head.mid(eq + 1).trimmed().toUpper();
-    if (spec.type.isEmpty()) fail(QStringLiteral("Device entry \"%1\" has no type").arg(entry));
+    SimDeviceSpec device;
+    device.nodeId = uint8_t(node);
+    device.type = head.mid(eq + 1).trimmed().toUpper();
+    if (device.type.isEmpty()) fail(QStringLiteral("Device entry \"%1\" has no type").arg(entry));
     for (const QString& opt : parts) {
       const QString o = opt.trimmed();
       if (o.isEmpty()) continue;
       const qsizetype e = o.indexOf(u'=');
       if (e < 0)
-        spec.options.insert(o.toLower(), QString());
+        device.options.insert(o.toLower(), QString());
       else
-        spec.options.insert(o.left(e).trimmed().toLower(), o.mid(e + 1).trimmed());
+        device.options.insert(o.left(e).trimmed().toLower(), o.mid(e + 1).trimmed());
     }
     for (const SimDeviceSpec& other : out)
-      if (other.nodeId == spec.nodeId) fail(QStringLiteral("Node ID %1 is given twice").arg(node));
-    out.append(spec);
+      if (other.nodeId == device.nodeId) fail(QStringLiteral("Node ID %1 is given twice").arg(node));
+    out.append(device);
   }
   return out;
 }

@@ -12,9 +12,9 @@ Simulation& Simulation::instance() {
 
 void Simulation::configure(const QString& devices) {
   const QString text = devices.trimmed().isEmpty() ? DemoDevices() : devices.trimmed();
-  const QList<SimDeviceSpec> specs = ParseDevices(text);
+  const QList<SimDeviceSpec> entries = ParseDevices(text);
   std::vector<std::unique_ptr<SimCanOpenNode>> built;
-  for (const SimDeviceSpec& spec : specs) built.push_back(CreateSimDevice(mBus, spec));
+  for (const SimDeviceSpec& entry : entries) built.push_back(CreateSimDevice(mBus, entry));
   clear();
   mNodes = std::move(built);
   mDevicesText = text;

@@ -21,14 +21,14 @@ double number(const QString& key, const QString& text) {
 
 }  // namespace
 
-QMap<QString, QString> ApplyTransmitterOptions(const SimDeviceSpec& spec, SimTransmitterSetup& setup) {
+QMap<QString, QString> ApplyTransmitterOptions(const SimDeviceSpec& entry, SimTransmitterSetup& setup) {
   static const QStringList kPressureUnits = {
       QStringLiteral("pa"),  QStringLiteral("bar"), QStringLiteral("at"), QStringLiteral("mmh2o"),
       QStringLiteral("mhg"), QStringLiteral("atm"), QStringLiteral("psi")};
   static const QStringList kForceUnits = {QStringLiteral("kg"), QStringLiteral("n"), QStringLiteral("t"),
                                           QStringLiteral("kn")};
   QMap<QString, QString> rest;
-  for (auto it = spec.options.begin(); it != spec.options.end(); ++it) {
+  for (auto it = entry.options.begin(); it != entry.options.end(); ++it) {
     const QString& key = it.key();
     const QString& value = it.value();
     if (key == QLatin1String("range")) {
@@ -78,10 +78,10 @@ QMap<QString, QString> ApplyTransmitterOptions(const SimDeviceSpec& spec, SimTra
   return rest;
 }
 
-void FinishTransmitter(SimTransmitter& node, const SimDeviceSpec& spec, const QMap<QString, QString>& rest) {
+void FinishTransmitter(SimTransmitter& node, const SimDeviceSpec& entry, const QMap<QString, QString>& rest) {
   for (auto it = rest.begin(); it != rest.end(); ++it)
     if (!node.applyCommonOption(it.key(), it.value()))
-      fail(QStringLiteral("Unknown option \"%1\" for %2").arg(it.key(), spec.type));
+      fail(QStringLiteral("Unknown option \"%1\" for %2").arg(it.key(), entry.type));
   node.finishSetup();
 }
 

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   AppUtils.ReadVersionInfo(QCoreApplication::applicationFilePath());
 
   QCommandLineParser parser;
-  const QCommandLineOption channelOption(QStringLiteral("channel"),
-                                         QStringLiteral("CAN channel for this run."), QStringLiteral("SPEC"));
+  const QCommandLineOption channelOption(
+      QStringLiteral("channel"), QStringLiteral("CAN channel for this run."), QStringLiteral("CHANNEL"));
   parser.addOption(channelOption);
   parser.addHelpOption();
   parser.process(app);

@@ -12,7 +12,8 @@
 namespace {
 
 const char kGlobalUsage[] =
-    "usage: sendaro-cli [--channel SPEC] [--hardware N] [--bitrate INDEX] [--timeout MS] [--node N] [--lang "
+    "usage: sendaro-cli [--channel CHANNEL] [--hardware N] [--bitrate INDEX] [--timeout MS] [--node N] "
+    "[--lang "
     "de|en] "
     "COMMAND ...";
 
