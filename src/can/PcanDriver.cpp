@@ -92,6 +92,7 @@ void PcanDriver::Load(uint8_t hwType) {
   mErrorText = reinterpret_cast<CAN_GetErrorText_t>(::dlsym(handle, "CAN_GetErrorText"));
   mHandle = handle;
   mPath = path;
+  mDongleLibrary = hwType != 0;
 }
 
 void PcanDriver::requireLoaded() const {
@@ -104,7 +105,9 @@ uint32_t PcanDriver::Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t
     const uint32_t rc = mSetChannel(mChannel.toUtf8().constData());
     if (rc != CAN_ERR_OK) return rc;
   }
-  if (hwType != 0) return mInitDongle(btr, 0, hwType, ioPort, irq);
+  // One library serves the whole run: after a change of the hardware type in the settings, CAN_Init is
+  // still called in the form the loaded library takes (the dongle library needs a dongle type).
+  if (mDongleLibrary) return mInitDongle(btr, 0, hwType != 0 ? hwType : 2, ioPort, irq);
   return mInitUsb(btr, 0);
 }
 

@@ -52,6 +52,7 @@ class PcanDriver {
   QStringList mSearchDirs;
   bool mUseSystemPath = true;
   QString mChannel;
+  bool mDongleLibrary = false;
   CAN_Init_DNG_t mInitDongle = nullptr;
   CAN_Init_USB_t mInitUsb = nullptr;
   CAN_Close_t mClose = nullptr;
