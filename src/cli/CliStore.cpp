@@ -1,6 +1,7 @@
 // store | restore: parameter storage of the device
 
 #include "cli/CliCommand.h"
+#include "cli/CliDevice.h"
 #include "common/TResourceHandler.h"
 
 namespace {
@@ -8,7 +9,9 @@ namespace {
 // Success and failure texts: store 146 / 147, restore 148 / 149.
 int runStorage(CliContext& ctx, const QStringList& args, bool store) {
   RequireNoMoreArgs(args);
-  tCANopenDMU& dmu = ctx.dmu();
+  // The device type decides how the signature is written (only an M-7* gets its size), so the node is
+  // connected first, as the window stores only for a connected node.
+  tCANopenDMU& dmu = ConnectDevice(ctx);
   uint32_t err = 0;
   const uint8_t rc = store ? dmu.StoreParameters(err) : dmu.RestoreParameters(err);
   if (rc != SDO_OK)

@@ -91,10 +91,12 @@ class tCANopenDMU : public tCANopenPEAK {
   uint8_t GetKopfNr(QString& pData, uint32_t& pCAN_ERR);
 
   // ---- Parameter storage and communication settings ----
-  // Write "save" / "load" with the time-out raised to at least 1500 ms.
+  // Write "save" / "load" with the time-out raised to at least 1500 ms (with its size only to an M-7*,
+  // as every download).
   uint8_t StoreParameters(uint32_t& pCAN_ERR);
   uint8_t RestoreParameters(uint32_t& pCAN_ERR);
-  // Take effect in the device after a reset.
+  // Take effect in the device after a reset. A node ID outside 1..127 or a bit-rate index above 7 raises
+  // the range error before anything is sent.
   uint8_t SetNodeID(uint8_t pNodeID);
   uint8_t SetBitRate(uint8_t pBitRate);
 

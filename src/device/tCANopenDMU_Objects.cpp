@@ -300,9 +300,7 @@ uint8_t tCANopenDMU::WriteSignature(uint16_t pIndex, uint32_t pSignature, uint32
   } guard{*this, mTimeout};
   if (mTimeout < 1500) mTimeout = 1500;
   uint32_t data = pSignature;
-  const uint8_t rc = RW_Object(atWrite, pIndex, 1, data, pCAN_ERR, 4);
-  mLastData = rc == SDO_OK || rc == SDO_ABORT ? data : 0;
-  return rc;
+  return W_Object(pIndex, 1, data, pCAN_ERR, 4);  // the size only for the M-7*, like every download
 }
 
 uint8_t tCANopenDMU::StoreParameters(uint32_t& pCAN_ERR) {
@@ -328,6 +326,8 @@ uint8_t tCANopenDMU::WriteWithAccessCode(uint32_t pAccessCode, uint16_t pIndex, 
 }
 
 uint8_t tCANopenDMU::SetNodeID(uint8_t pNodeID) {
+  // A node ID outside 1..127 would leave the device unreachable after its next reset.
+  if (pNodeID < 1 || pNodeID > 127) throw eSendaro(DeviceCoding::RangeErrorText());
   uint32_t err = 0;
   uint32_t data = pNodeID;
   if (IsTXAFamily(FDMUType)) return W_Object(0x20FF, 0x45, data, err, 1);
@@ -338,6 +338,8 @@ uint8_t tCANopenDMU::SetNodeID(uint8_t pNodeID) {
 }
 
 uint8_t tCANopenDMU::SetBitRate(uint8_t pBitRate) {
+  // Only the eight bit-rate indexes exist; any other value would leave the device without a bit rate.
+  if (pBitRate > 7) throw eSendaro(DeviceCoding::RangeErrorText());
   uint32_t err = 0;
   uint32_t data = pBitRate;
   if (IsTXAFamily(FDMUType)) return W_Object(0x20FF, 0x44, data, err, 1);

@@ -63,10 +63,8 @@ TEST(CliDevice, ConnectFailures) {
       {{"--node", "7", "--lang", "en", "info"}, "Maunfacturer of the selected node is not supported!"},
       {{"--node", "8", "--lang", "en", "info"}, "Can´t find node with ID 8"},
       {{"--node", "8", "--lang", "de", "pressure"}, "Kann den Knoten nicht finden mit ID 8"},
-      {{"--node", "8", "--lang", "en", "store"},
-       "Store Parameters failed!\nCan't connect to node with ID 8 !"},
-      {{"--node", "8", "--lang", "en", "restore"},
-       "Restore Parameters failed!\nCan't connect to node with ID 8 !"},
+      {{"--node", "8", "--lang", "en", "store"}, "Can´t find node with ID 8"},
+      {{"--node", "7", "--lang", "en", "restore"}, "Maunfacturer of the selected node is not supported!"},
   };
   for (const auto& c : cases) {
     const CliRun r = RunDev(c.args);
@@ -95,6 +93,9 @@ TEST(CliDevice, StoreAndRestore) {
   r = RunDev({"--node", "3", "--lang", "de", "restore"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, "Wiederherstellen der Werkseinstellungen erfolgreich!\n");
+  r = RunDev({"--node", "9", "--lang", "en", "store"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "Store Parameters succeeded!\n");
 }
 
 TEST(CliDevice, UsageErrors) {

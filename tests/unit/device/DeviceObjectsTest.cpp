@@ -169,13 +169,24 @@ TEST_F(ObjectsTest, StorageRaisesTheTimeoutForItsWrite) {
   EXPECT_EQ(mDMU.RestoreParameters(err), 0);
   EXPECT_EQ(mDMU.mTimeout, 30);
   ASSERT_EQ(mSpy->requestsTo(2).size(), 2u);
-  EXPECT_EQ(mSpy->requestsTo(2)[0].Data[0], 0x23);  // "save" with length 4
+  EXPECT_EQ(mSpy->requestsTo(2)[0].Data[0], 0x22);  // a download like any other: no size but to an M-7*
   EXPECT_EQ(DataOf(mSpy->requestsTo(2)[0]), 0x65766173u);
+  EXPECT_EQ(mSpy->requestsTo(2)[1].Data[0], 0x22);
   EXPECT_EQ(DataOf(mSpy->requestsTo(2)[1]), 0x64616F6Cu);
   n.faults().lateMs = 0;
   n.remove(0x1010, 1);
   EXPECT_EQ(mDMU.StoreParameters(err), 1);
   EXPECT_EQ(mDMU.LastAnswerData(), sim::SimCanOpenNode::kAbortNoObject);
+  EXPECT_EQ(mDMU.mTimeout, 30);
+
+  // The M-7* gets "save" and "load" with their length.
+  addNode(3, kVendorIdORNA, "M-7X");
+  mDMU.set(dtM7X, 3);
+  EXPECT_EQ(mDMU.StoreParameters(err), 0);
+  EXPECT_EQ(mDMU.RestoreParameters(err), 0);
+  ASSERT_EQ(mSpy->requestsTo(3).size(), 2u);
+  EXPECT_EQ(mSpy->requestsTo(3)[0].Data[0], 0x23);
+  EXPECT_EQ(mSpy->requestsTo(3)[1].Data[0], 0x23);
 }
 
 TEST_F(ObjectsTest, NodeIdAndBitRateByType) {
@@ -197,6 +208,17 @@ TEST_F(ObjectsTest, NodeIdAndBitRateByType) {
   mDMU.set(dtTXB, 2);
   EXPECT_EQ(mDMU.SetNodeID(21), 0);
   EXPECT_EQ(mNodes[1]->value(0x2320, 0), 21u);
+
+  // A node ID or bit-rate index the bus cannot use is refused before it reaches the device's memory.
+  mSpy->clear();
+  for (tDMUType type : {dtTXA, dtTXB, dtM7X}) {
+    mDMU.set(type, type == dtTXA ? 1 : type == dtTXB ? 2 : 3);
+    EXPECT_THROW(mDMU.SetNodeID(0), eSendaro);
+    EXPECT_THROW(mDMU.SetNodeID(128), eSendaro);
+    EXPECT_THROW(mDMU.SetBitRate(8), eSendaro);
+  }
+  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_EQ(mNodes[0]->value(0x20FF, 0x45), 20u);
 
   // M-7*: access code, value with length 1, closing write of 0.
   mDMU.set(dtM7X, 3);
