@@ -26,6 +26,20 @@ TEST_F(CalibrationTest, InputOffsetCodings) {
   double v = 0;
   ASSERT_EQ(mDMU.GetInputOffsetInBar(v, err), 0);
   EXPECT_DOUBLE_EQ(v, 0.5);
+  // The fraction is cut off towards zero, but a value that is whole in decimal stays whole.
+  const struct {
+    uint8_t unit, decimals;
+    double bar;
+    int32_t written;
+  } integers[] = {
+      {1, 2, 0.29, 29}, {1, 3, 1.001, 1001}, {1, 2, -0.29, -29}, {6, 3, 0.5, 7251}, {1, 3, 0.0125, 12}};
+  for (const auto& c : integers) {
+    mSpy->clear();
+    mDMU.set(dtTXA, 1, c.unit, c.decimals);
+    ASSERT_EQ(mDMU.WriteInputOffsetInBar(c.bar, err), 0) << c.bar;
+    ASSERT_EQ(mSpy->requestsTo(1).size(), 1u);
+    EXPECT_EQ(int32_t(DataOf(mSpy->requestsTo(1)[0])), c.written) << c.bar;
+  }
 
   mDMU.set(dtM7X, 3, 6);
   ASSERT_EQ(mDMU.WriteInputOffsetInBar(0.5, err), 0);
