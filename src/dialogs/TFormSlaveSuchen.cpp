@@ -200,3 +200,9 @@ void TFormSlaveSuchen::closeEvent(QCloseEvent* event) {
   if (mState == csSearch) mState = csCancel;
   event->accept();
 }
+
+void TFormSlaveSuchen::reject() {
+  mChosen = 0;
+  if (mState == csSearch) mState = csCancel;
+  QDialog::reject();
+}

@@ -36,6 +36,11 @@ class TFormSlaveSuchen : public QDialog {
   QMenu* PopupMenu = nullptr;
   QAction* PopupMenuKopieren = nullptr;
 
+ public slots:
+  // Escape: like the close box, no node; a running scan stops before its next node, so that it does
+  // not go on behind a hidden dialog while the main window takes input again.
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -124,3 +124,18 @@ TEST_F(SearchDialogTest, TheChosenNodeIsConnectedByTheMainWindow) {
   EXPECT_EQ(w.ui.SpinEditNodeID->value(), 4);
   EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
 }
+
+TEST_F(SearchDialogTest, EscapeDuringTheScanStopsItAndReturnsNoNode) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB;9=TXB"));
+  const int node = Search(w, [&](TFormSlaveSuchen& d) {
+    mPump.onPump = [&] {
+      if (d.ui.StringGrid->item(0, 0) && d.isVisible()) d.reject();
+    };
+    d.SpeedButtonStartSearchClick();
+    mPump.onPump = nullptr;
+    EXPECT_EQ(d.ui.StringGrid->item(1, 0), nullptr) << "no node is probed behind the hidden dialog";
+    EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
+  });
+  EXPECT_EQ(node, 0);
+}

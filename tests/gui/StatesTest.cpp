@@ -12,6 +12,7 @@ namespace {
 
 struct StateRow {
   bool diagnose, search, baud, init, close, right, nodeEdit, connect, disconnect, pages;
+  bool speedSearch, panelNode;
 };
 
 StateRow Read(TMainWindowForm& w) {
@@ -24,7 +25,9 @@ StateRow Read(TMainWindowForm& w) {
           w.ui.SpinEditNodeID->isEnabled(),
           w.ui.btnNodeConnect->isEnabled(),
           w.ui.btnNodeDisconnect->isEnabled(),
-          !w.ui.PageControl->isHidden()};
+          !w.ui.PageControl->isHidden(),
+          w.ui.SpeedButtonSearch->isEnabled(),
+          !w.ui.PanelNode->isHidden()};
 }
 
 void ExpectRow(TMainWindowForm& w, const StateRow& e) {
@@ -39,11 +42,13 @@ void ExpectRow(TMainWindowForm& w, const StateRow& e) {
   EXPECT_EQ(a.connect, e.connect);
   EXPECT_EQ(a.disconnect, e.disconnect);
   EXPECT_EQ(a.pages, e.pages);
+  EXPECT_EQ(a.speedSearch, e.speedSearch);
+  EXPECT_EQ(a.panelNode, e.panelNode);
 }
 
-const StateRow kInit{false, false, true, true, false, false, false, false, false, false};
-const StateRow kWait{false, true, false, false, true, true, true, true, false, false};
-const StateRow kConnected{true, false, false, false, true, true, false, false, true, true};
+const StateRow kInit{false, false, true, true, false, false, false, false, false, false, false, false};
+const StateRow kWait{false, true, false, false, true, true, true, true, false, false, true, true};
+const StateRow kConnected{true, false, false, false, true, true, false, false, true, true, false, true};
 
 }  // namespace
 
@@ -123,16 +128,25 @@ TEST_F(StatesTest, HiddenNodeIdAccessNeedsAllThreeKeysAndADevelopmentPage) {
   plain.LabelNodeIDMouseDown(Qt::RightButton, all);
   EXPECT_TRUE(plain.ui.PageControl->isHidden()) << "no development page visible";
 
-  WriteIni(QStringLiteral("[Global]\nExpert=1\n"));
-  auto& w = OpenBus();
-  w.LabelNodeIDMouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
-  w.LabelNodeIDMouseDown(Qt::LeftButton, all);
-  EXPECT_TRUE(w.ui.PageControl->isHidden());
-  w.LabelNodeIDMouseDown(Qt::RightButton, all);
-  EXPECT_FALSE(w.ui.PageControl->isHidden());
-  EXPECT_EQ(w.mDMU->DMUType(), dtTXB);
-  EXPECT_EQ(w.mDMU->mNodeID, 1);
-  EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled()) << "the state stays";
+  // Settings, node in the field, node the device object gets.
+  const struct {
+    const char* ini;
+    int field, node;
+  } cases[] = {{"[Global]\nExpert=1\n", 9, 1}, {"[Global]\nBootloader=1\n", 9, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(QString::fromLatin1(c.ini));
+    auto& w = OpenBus();
+    w.ui.SpinEditNodeID->setValue(c.field);
+    w.LabelNodeIDMouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    w.LabelNodeIDMouseDown(Qt::LeftButton, all);
+    EXPECT_TRUE(w.ui.PageControl->isHidden());
+    w.LabelNodeIDMouseDown(Qt::RightButton, all);
+    EXPECT_FALSE(w.ui.PageControl->isHidden());
+    EXPECT_EQ(w.mDMU->DMUType(), dtTXB);
+    EXPECT_EQ(w.mDMU->mNodeID, c.node);
+    EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled()) << "the state stays";
+  }
 }
 
 TEST(ErrorGuard, ShowsTheMessageAndLetsTheProgramGoOn) {
