@@ -45,6 +45,7 @@ int runFlash(CliContext& ctx, QStringList args) {
     case tFlowResult::Done:
       return 0;
     case tFlowResult::ProgrammingFailed:
+    case tFlowResult::DisableFailed:
       return 1;  // shown by the prompter
     default:
       throw CliFailure(lastLine);

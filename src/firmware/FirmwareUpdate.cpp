@@ -9,8 +9,10 @@
 
 namespace {
 
-const QString kHexFilter =
-    QStringLiteral("EDS-Dateien (*.eds)|*.eds|EEPROM-Inhalt (*.mch)|*.mch|Firmware (*.hex)|*.hex");
+// The main window's shared file-open filter (.eds, .mch, .hex) in the file dialog's notation: one
+// "Name (pattern)" per filter, separated by ";;". The dialog starts on its first filter, so the
+// firmware filter leads and the dialog opens on the *.hex files.
+const QString kHexFilter = QStringLiteral("Firmware (*.hex);;EDS-Dateien (*.eds);;EEPROM-Inhalt (*.mch)");
 
 }  // namespace
 
@@ -19,6 +21,17 @@ const QString& tFirmwareUpdate::FailedText() {
       " Programmierung fehlgeschlagen: das Bootloader-Flag bleibt gesetzt, das Gerät bleibt im Bootloader. "
       "Bitte Programmieren wiederholen!");
   return text;
+}
+
+const QString& tFirmwareUpdate::DisableFailedText() {
+  static const QString text = QStringLiteral(
+      " Bootloader-Flag nicht gelöscht: das Gerät startet weiter im Bootloader. "
+      "Bitte Programmieren wiederholen!");
+  return text;
+}
+
+const QString& tFirmwareUpdate::HexFileFilter() {
+  return kHexFilter;
 }
 
 tFirmwareUpdate::tFirmwareUpdate(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPrompter& pPrompter,
@@ -32,7 +45,7 @@ tFirmwareUpdate::tFirmwareUpdate(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPr
 
 bool tFirmwareUpdate::LoadHexFile() {
   const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-  const QString fileName = mPrompter.openFileName(QString(), kHexFilter, dir);
+  const QString fileName = mPrompter.openFileName(QString(), HexFileFilter(), dir);
   if (fileName.isEmpty()) return false;
   const tHexLoadResult result = mMemory.LoadHexFile(fileName);
   if (!result.ok) {
@@ -73,5 +86,9 @@ tFlowResult tFirmwareUpdate::btnProgrammierenClick() {
   }
   const bool disabled = mSequence.ButtonDisableBootloaderClick();
   Delay(true, cWaitMs);
-  return disabled ? tFlowResult::Done : tFlowResult::DisableFailed;
+  if (disabled) return tFlowResult::Done;
+  // The memo is on a development page that a service user does not see: say it in a box too.
+  mOutput.line(DisableFailedText());
+  mPrompter.error(DisableFailedText().trimmed());
+  return tFlowResult::DisableFailed;
 }

@@ -15,7 +15,7 @@ enum class tFlowResult {
   Done,               // programmed, verified, bootloader flag cleared
   NoValidImage,       // no valid image loaded: nothing sent
   ProgrammingFailed,  // write or verification failed: the device stays in its bootloader
-  DisableFailed,      // programmed, but the flag could not be cleared
+  DisableFailed,      // programmed, but the flag could not be cleared: the device restarts in its bootloader
 };
 
 // The firmware update of the tab tabBootloader, and the load operation it shares with the page
@@ -52,7 +52,11 @@ class tFirmwareUpdate {
   const QString& HexFilePfad() const { return mHexFilePfad; }
   tProgrammingSequence& sequence() { return mSequence; }
 
+  // Memo line (and, trimmed, error box) after a failed pass, and after a flag that could not be cleared.
   static const QString& FailedText();
+  static const QString& DisableFailedText();
+  // Filter of the file dialog of the load operation.
+  static const QString& HexFileFilter();
 
  private:
   tCANopenDMU& mDMU;

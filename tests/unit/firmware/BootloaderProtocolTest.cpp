@@ -68,6 +68,27 @@ TEST_F(BootloaderProtocol, SetControlByteSendsPointerLittleEndianAndTheControlBy
   EXPECT_EQ(control, 0x1D);
 }
 
+TEST_F(BootloaderProtocol, EachRequestHasItsIdentifierAndLength) {
+  FrameRecorder rec(bus());
+  uint32_t pointer = 0;
+  uint8_t control = 0, data[8] = {};
+  const uint8_t sent[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(mProtocol.SetControlByte(0xF00000, cbProgram, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.SetDataBytes(sent, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.GetControlByte(pointer, control, mCanErr), SDO_OK);
+  ASSERT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);
+  std::vector<std::pair<uint32_t, int>> requests, answers;
+  for (const CanMsg& m : rec.frames) {
+    ASSERT_EQ(m.MsgType, MSGTYPE_EXTENDED);
+    (m.Id & 0x10000000 ? answers : requests).push_back({m.Id, m.Len});
+  }
+  EXPECT_EQ(requests, (std::vector<std::pair<uint32_t, int>>{{4, 8}, {5, 8}, {6, 0}, {7, 0}}));
+  EXPECT_EQ(answers, (std::vector<std::pair<uint32_t, int>>{
+                         {0x10000004, 0}, {0x10000005, 0}, {0x10000004, 8}, {0x10000005, 8}}));
+  ASSERT_EQ(rec.frames.size(), 8u);
+  EXPECT_TRUE(std::equal(sent, sent + 8, rec.frames[2].Data));  // the eight bytes in order
+}
+
 TEST_F(BootloaderProtocol, DataBytesAreWrittenAndReadBackWithAutoIncrement) {
   const uint8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const uint8_t second[8] = {9, 10, 11, 12, 13, 14, 15, 16};

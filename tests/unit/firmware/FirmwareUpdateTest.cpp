@@ -2,6 +2,7 @@
 // transmitter, with each fault of the bootloader.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "BootloaderTestSupport.h"
@@ -167,8 +168,36 @@ TEST_F(FirmwareUpdate, ADisableThatFailsIsReported) {
   ASSERT_TRUE(mUpdate.btnLoadHexFileClick());
   device().faults().silentFrom = 0xF00000;
   EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::DisableFailed);
-  EXPECT_EQ(mLines.last(), " Timeout Error bei Adr. $F000F0");
+  EXPECT_EQ(mLines.mid(mLines.size() - 2),
+            QStringList({" Timeout Error bei Adr. $F000F0", tFirmwareUpdate::DisableFailedText()}));
+  // The tab's user does not see the memo: the failure is shown in a box, not passed over as success.
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+  EXPECT_EQ(mPrompter.mShown[0].text, tFirmwareUpdate::DisableFailedText().trimmed());
   EXPECT_EQ(device().flag(), 0xFF);
+}
+
+// Remembers what the file dialog was asked to show.
+class DialogPrompter : public ScriptedPrompter {
+ public:
+  QString openFileName(const QString& title, const QString& filter, const QString& dir) override {
+    mFilter = filter;
+    mDir = dir;
+    return ScriptedPrompter::openFileName(title, filter, dir);
+  }
+  QString mFilter, mDir;
+};
+
+TEST(FirmwareUpdateDialog, OpensOnTheFirmwareFilesInTheProgramsFolder) {
+  tCANopenDMU dmu;
+  tProgramMemory memory;
+  DialogPrompter prompter;
+  tFirmwareUpdate update(dmu, memory, prompter, {});
+  EXPECT_FALSE(update.LoadHexFile());  // cancelled
+  EXPECT_EQ(prompter.mDir, QCoreApplication::applicationDirPath());
+  // The dialog's notation: "Name (patterns)" per filter, ";;" between them; it starts on the first.
+  const QStringList filters = prompter.mFilter.split(QStringLiteral(";;"));
+  EXPECT_EQ(filters, QStringList({"Firmware (*.hex)", "EDS-Dateien (*.eds)", "EEPROM-Inhalt (*.mch)"}));
 }
 
 }  // namespace
