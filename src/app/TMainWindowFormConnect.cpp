@@ -7,6 +7,7 @@
 #include "TTabDeviceSettings.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tPathes.h"
 #include "device/DMUTypes.h"
 #include "device/DeviceInfo.h"
 #include "dialogs/TFormSlaveSuchen.h"
@@ -15,6 +16,7 @@ void TMainWindowForm::btnNodeConnectClick() {
   SetComponentState(csWaitForNodeConnect);
   uint32_t canErr = 0;
   const auto nodeId = static_cast<uint8_t>(ui.SpinEditNodeID->value());
+  mDMU->setAccessCodes(tAccessCodes::FromSettings(Pathes.MainSettingsFile()));
   if (!mDMU->Connect(nodeId, canErr, mPrompter)) {
     if (mDMU->DMUType() == dtUnknown)
       mPrompter.information(ResourceHandler.getResourceString(139));

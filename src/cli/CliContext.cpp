@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "can/PcanDriver.h"
@@ -35,6 +36,13 @@ tCANopenPEAK& CliContext::master() {
   return *mMaster;
 }
 
+QString CliContext::DesktopSettingsFile() {
+  // The desktop program keeps its settings in <data>/<application folder>/sendaro/sendaro.ini.
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) return {};
+  return QStringLiteral("%1/%2/sendaro/sendaro.ini").arg(data, TResourceHandler::tableText(9999));
+}
+
 tCANopenDMU& CliContext::dmu() {
   openAdapter();
   if (!mDMU) {
@@ -42,6 +50,7 @@ tCANopenDMU& CliContext::dmu() {
     mDMU->mNodeID = mOptions.node;
     mDMU->mTimeout = mOptions.timeout;
     mDMU->mBitrate = mOptions.bitrate;
+    mDMU->setAccessCodes(tAccessCodes::FromSettings(DesktopSettingsFile()));
   }
   return *mDMU;
 }

@@ -34,6 +34,8 @@ class CliContext {
   // The master addressed at --node with --timeout, after opening the adapter.
   tCANopenPEAK& master();
   bool adapterOpen() const { return mOpen; }
+  // The desktop program's settings file, whose [Access_Codes] the device object uses.
+  static QString DesktopSettingsFile();
   // The device object addressed at --node with --timeout, after opening the adapter (not connected).
   tCANopenDMU& dmu();
 

@@ -6,6 +6,7 @@
 #include "can/tCANopenPEAK.h"
 #include "device/DMUTypes.h"
 #include "device/Globals.h"
+#include "device/tAccessCodes.h"
 
 class IPrompter;
 
@@ -138,6 +139,10 @@ class tCANopenDMU : public tCANopenPEAK {
   uint8_t TransmissionType() const { return FTransmissionType; }
   uint16_t EventTimer() const { return FEventTimer; }
 
+  // The codes sent to unlock protected objects (the delivered codes until the owner sets others).
+  const tAccessCodes& accessCodes() const { return mAccessCodes; }
+  void setAccessCodes(const tAccessCodes& pCodes) { mAccessCodes = pCodes; }
+
   // True for dtTXA with a firmware revision of at least "02.00" (text comparison).
   bool IsTXAV2() const;
 
@@ -177,4 +182,5 @@ class tCANopenDMU : public tCANopenPEAK {
   double DecimalScale() const;
 
   uint32_t mLastData = 0;
+  tAccessCodes mAccessCodes = tAccessCodes::Delivered();
 };

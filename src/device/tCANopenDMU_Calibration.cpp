@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "common/eSendaro.h"
-#include "device/AccessCodes.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
 
@@ -75,7 +74,7 @@ uint8_t tCANopenDMU::AI_Autozero(uint32_t& pData, uint32_t& pCAN_ERR) {
 }
 
 uint8_t tCANopenDMU::WriteCalibrationAccessCode(uint32_t& pData, uint32_t& pCAN_ERR) {
-  pData = AccessCodes::kCalibrationAccessCode;
+  pData = mAccessCodes.Calibration;
   if (FDMUType == dtTXA) return W_Object(0x2200, 0, pData, pCAN_ERR, 0);
   if (IsTXBFamily(FDMUType) || FDMUType == dtM7X) {
     pCAN_ERR = CAN_ERR_OK;
@@ -98,9 +97,9 @@ bool tCANopenDMU::SwitchJ1939toCANopen() {
     request.Data[0] = 0x40;
     request.Data[1] = 0x00;
     request.Data[2] = 0x20;
-    request.Data[3] = uint8_t(AccessCodes::kJ1939ServiceKey[i]);
+    request.Data[3] = uint8_t(mAccessCodes.J1939ServiceKey[i]);
     WriteFrame(request);  // send failures do not matter here
   }
   uint32_t data = 0, err = 0;
-  return R_Object(0x2000, uint8_t(AccessCodes::kJ1939ServiceKey[3]), data, err) == SDO_OK;
+  return R_Object(0x2000, uint8_t(mAccessCodes.J1939ServiceKey[3]), data, err) == SDO_OK;
 }

@@ -1,7 +1,6 @@
 // tCANopenDMU: byte access to the device memories.
 
 #include "common/eSendaro.h"
-#include "device/AccessCodes.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
 
@@ -50,8 +49,7 @@ uint8_t tCANopenDMU::WriteMemory(tMemoryType pMemoryType, uint8_t pAdr, uint8_t 
   uint16_t index = 0;
   uint8_t sub = 0;
   if (!MemoryCell(FDMUType, pMemoryType, pAdr, index, sub)) return SDO_MEMORY_NOT_OFFERED;
-  if (FDMUType == dtM7X)
-    return WriteWithAccessCode(AccessCodes::kMemoryAccessCode, index, sub, pValue, pCAN_ERR);
+  if (FDMUType == dtM7X) return WriteWithAccessCode(mAccessCodes.Memory, index, sub, pValue, pCAN_ERR);
   uint32_t data = pValue;
   return W_Object(index, sub, data, pCAN_ERR, 0);
 }

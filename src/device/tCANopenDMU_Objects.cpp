@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "common/eSendaro.h"
-#include "device/AccessCodes.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
 
@@ -332,8 +331,7 @@ uint8_t tCANopenDMU::SetNodeID(uint8_t pNodeID) {
   uint32_t data = pNodeID;
   if (IsTXAFamily(FDMUType)) return W_Object(0x20FF, 0x45, data, err, 1);
   if (IsTXBFamily(FDMUType)) return W_Object(0x2320, 0, data, err, 1);
-  if (FDMUType == dtM7X)
-    return WriteWithAccessCode(AccessCodes::kConfigurationAccessCode, 0x2320, 0, pNodeID, err);
+  if (FDMUType == dtM7X) return WriteWithAccessCode(mAccessCodes.Configuration, 0x2320, 0, pNodeID, err);
   throw eSendaro(kUnknownType);
 }
 
@@ -344,7 +342,6 @@ uint8_t tCANopenDMU::SetBitRate(uint8_t pBitRate) {
   uint32_t data = pBitRate;
   if (IsTXAFamily(FDMUType)) return W_Object(0x20FF, 0x44, data, err, 1);
   if (IsTXBFamily(FDMUType)) return W_Object(0x2321, 0, data, err, 1);
-  if (FDMUType == dtM7X)
-    return WriteWithAccessCode(AccessCodes::kConfigurationAccessCode, 0x2321, 0, pBitRate, err);
+  if (FDMUType == dtM7X) return WriteWithAccessCode(mAccessCodes.Configuration, 0x2321, 0, pBitRate, err);
   throw eSendaro(kUnknownType);
 }
