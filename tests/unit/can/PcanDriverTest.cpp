@@ -66,7 +66,8 @@ TEST(PcanDriverLoader, UnknownChannelFailsInitWithACodeAndAMessage) {
   PcanDriver driver;
   driver.setSearchDirs({QStringLiteral(SENDARO_BIN_DIR)});
   driver.Load(0);
-  for (const char* channel : {"nosuchkind:can0", "justtext", "sim:1=NOPE", "sim:200=FOREIGN"}) {
+  for (const char* channel :
+       {"nosuchkind:can0", "justtext", "sim:1=NOPE", "sim:200=FOREIGN", "socketcan:nosuchif9"}) {
     driver.setChannel(QString::fromLatin1(channel));
     EXPECT_NE(driver.Init(0x011C, 0, 0, 0), 0u) << channel;
     EXPECT_FALSE(driver.lastErrorText().isEmpty()) << channel;
