@@ -8,7 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
-#include <cstring>
+
+#include "sim/CanFrameConversion.h"
 
 QtCanChannel::QtCanChannel(const QString& plugin, const QString& interfaceName)
     : mPlugin(plugin), mInterface(interfaceName) {}
@@ -110,14 +111,7 @@ uint32_t QtCanChannel::write(const CanMsg& msg) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (mDevice->framesToWrite() > 512) return CAN_ERR_QXMTFULL;
   }
-  QCanBusFrame frame(msg.MsgType & MSGTYPE_RTR ? QCanBusFrame::RemoteRequestFrame : QCanBusFrame::DataFrame);
-  frame.setFrameId(msg.Id);
-  frame.setExtendedFrameFormat(msg.MsgType & MSGTYPE_EXTENDED);
-  if (msg.MsgType & MSGTYPE_RTR)
-    frame.setPayload(QByteArray(msg.Len, '\0'));
-  else
-    frame.setPayload(QByteArray(reinterpret_cast<const char*>(msg.Data), msg.Len));
-  if (!mDevice->writeFrame(frame)) {
+  if (!mDevice->writeFrame(FrameOfCanMsg(msg))) {
     mError = mDevice->errorString();
     return CAN_ERR_QXMTFULL;
   }
@@ -126,16 +120,7 @@ uint32_t QtCanChannel::write(const CanMsg& msg) {
 
 bool QtCanChannel::takeFrame(CanMsg& msg) {
   while (mDevice && mDevice->framesAvailable() > 0) {
-    const QCanBusFrame frame = mDevice->readFrame();
-    if (!frame.isValid() || frame.frameType() == QCanBusFrame::ErrorFrame) continue;
-    msg = CanMsg{};
-    msg.Id = frame.frameId();
-    msg.MsgType = (frame.hasExtendedFrameFormat() ? MSGTYPE_EXTENDED : 0) |
-                  (frame.frameType() == QCanBusFrame::RemoteRequestFrame ? MSGTYPE_RTR : 0);
-    const QByteArray payload = frame.payload();
-    msg.Len = uint8_t(qMin<qsizetype>(payload.size(), 8));
-    if (!(msg.MsgType & MSGTYPE_RTR)) std::memcpy(msg.Data, payload.constData(), msg.Len);
-    return true;
+    if (CanMsgOfFrame(mDevice->readFrame(), msg)) return true;
   }
   return false;
 }

@@ -1,8 +1,8 @@
 #include "sim/SimBusServer.h"
 
 #include <QCanBus>
-#include <cstring>
 
+#include "sim/CanFrameConversion.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -39,25 +39,13 @@ bool SimBusServer::start() {
 
 void SimBusServer::receive(const CanMsg& msg) {
   if (!mDevice || mForwarding) return;
-  QCanBusFrame frame(msg.MsgType & MSGTYPE_RTR ? QCanBusFrame::RemoteRequestFrame : QCanBusFrame::DataFrame);
-  frame.setFrameId(msg.Id);
-  frame.setExtendedFrameFormat(msg.MsgType & MSGTYPE_EXTENDED);
-  frame.setPayload(QByteArray(reinterpret_cast<const char*>(msg.Data), qMin<int>(msg.Len, 8)));
-  mDevice->writeFrame(frame);
+  mDevice->writeFrame(FrameOfCanMsg(msg));
 }
 
 void SimBusServer::takeFrames() {
   while (mDevice && mDevice->framesAvailable() > 0) {
-    const QCanBusFrame frame = mDevice->readFrame();
-    if (!frame.isValid() || frame.frameType() == QCanBusFrame::ErrorFrame) continue;
     CanMsg msg;
-    msg.Id = frame.frameId();
-    msg.MsgType = (frame.hasExtendedFrameFormat() ? MSGTYPE_EXTENDED : 0) |
-                  (frame.frameType() == QCanBusFrame::RemoteRequestFrame ? MSGTYPE_RTR : 0);
-    const QByteArray payload = frame.payload();
-    msg.Len = uint8_t(qMin<qsizetype>(payload.size(), 8));
-    std::memcpy(msg.Data, payload.constData(), msg.Len);
-    Simulation::instance().bus().send(this, msg);
+    if (CanMsgOfFrame(mDevice->readFrame(), msg)) Simulation::instance().bus().send(this, msg);
   }
 }
 
