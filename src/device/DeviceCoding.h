@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "common/eSendaro.h"
@@ -11,6 +12,11 @@ namespace DeviceCoding {
 
 inline float FloatOfBits(uint32_t pBits) {
   return std::bit_cast<float>(pBits);
+}
+
+// A measured value rounded to 5 decimals, half to even.
+inline double RoundTo5Decimals(double pValue) {
+  return std::nearbyint(pValue * 100000.0) / 100000.0;
 }
 
 inline uint32_t BitsOfFloat(float pValue) {

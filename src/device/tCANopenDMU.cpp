@@ -194,22 +194,30 @@ double tCANopenDMU::DecimalScale() const {
 }
 
 uint8_t tCANopenDMU::ReadSpan(bool pEnd, double& pData, uint32_t& pCAN_ERR) {
+  return ReadMeasurementObject(pEnd ? 0x9149 : 0x9148, pEnd ? 0x6149 : 0x6148, false, pData, pCAN_ERR);
+}
+
+uint8_t tCANopenDMU::ReadMeasurementObject(uint16_t pIndexTXA, uint16_t pIndexOther, bool pRound,
+                                           double& pData, uint32_t& pCAN_ERR) {
   uint16_t index = 0;
   if (IsTXAFamily(FDMUType))
-    index = pEnd ? 0x9149 : 0x9148;
+    index = pIndexTXA;
   else if (IsTXBFamily(FDMUType) || FDMUType == dtM7X)
-    index = pEnd ? 0x6149 : 0x6148;
+    index = pIndexOther;
   else
     throw eSendaro(QStringLiteral("Unknown DMU Type!"));
   uint32_t data = 0;
   const uint8_t rc = R_Object(index, 1, data, pCAN_ERR);
   if (rc != SDO_OK) return rc;
+  // TX-A: signed integer with the decimal point; TX-B family: float with the decimal point; M-7*: float.
+  double value = 0.0;
   if (IsTXAFamily(FDMUType))
-    pData = static_cast<int32_t>(data) / DecimalScale();
+    value = static_cast<int32_t>(data) / DecimalScale();
   else if (FDMUType == dtM7X)
-    pData = FloatOfBits(data);
+    value = FloatOfBits(data);
   else
-    pData = FloatOfBits(data) / DecimalScale();
+    value = FloatOfBits(data) / DecimalScale();
+  pData = pRound && !IsTXAFamily(FDMUType) ? DeviceCoding::RoundTo5Decimals(value) : value;
   return rc;
 }
 

@@ -172,6 +172,10 @@ class tCANopenDMU : public tCANopenPEAK {
  private:
   void ReadSettingsAfterIdentification(IPrompter& prompter);
   uint8_t ReadSpan(bool pEnd, double& pData, uint32_t& pCAN_ERR);
+  // Reads subindex 1 of the type's measurement-coded object (pIndexTXA for the TX-A family, pIndexOther
+  // for the TX-B family and the M-7*) and scales it; pRound rounds the float codings to 5 decimals.
+  uint8_t ReadMeasurementObject(uint16_t pIndexTXA, uint16_t pIndexOther, bool pRound, double& pData,
+                                uint32_t& pCAN_ERR);
   uint8_t WriteAdjustment(uint16_t pIndexA, uint16_t pIndexBM, double pData, uint32_t& pCAN_ERR);
   uint8_t WriteWithAccessCode(uint32_t pAccessCode, uint16_t pIndex, uint8_t pSubIndex, uint32_t pValue,
                               uint32_t& pCAN_ERR);

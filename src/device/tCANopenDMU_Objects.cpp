@@ -16,10 +16,6 @@ namespace {
 const QString kUnknownType = QStringLiteral("Unknown DMU Type!");
 const QString kNotSupported = QStringLiteral("DMU Type not supported!");
 
-double RoundTo5Decimals(double pValue) {
-  return std::nearbyint(pValue * 100000.0) / 100000.0;  // round half to even
-}
-
 QString TwoDigits(uint32_t pValue) {
   return QString::number(pValue).rightJustified(2, QLatin1Char('0'));
 }
@@ -40,23 +36,8 @@ uint8_t tCANopenDMU::ReadChecked(uint16_t pIndex, uint8_t pSubIndex, uint32_t pM
 // ---- Measurement ----
 
 uint8_t tCANopenDMU::GetPressureValue(double& pData, uint32_t& pCAN_ERR) {
-  uint16_t index = 0;
-  if (IsTXAFamily(FDMUType))
-    index = 0x9130;
-  else if (IsTXBFamily(FDMUType) || FDMUType == dtM7X)
-    index = 0x6130;
-  else
-    throw eSendaro(kUnknownType);
-  uint32_t data = 0;
-  const uint8_t rc = R_Object(index, 1, data, pCAN_ERR);
-  if (rc != SDO_OK) return rc;
-  if (IsTXAFamily(FDMUType))
-    pData = static_cast<int32_t>(data) / DecimalScale();
-  else if (FDMUType == dtM7X)
-    pData = RoundTo5Decimals(FloatOfBits(data));
-  else
-    pData = RoundTo5Decimals(FloatOfBits(data) / DecimalScale());
-  return rc;
+  // The float codings are rounded to 5 decimals.
+  return ReadMeasurementObject(0x9130, 0x6130, true, pData, pCAN_ERR);
 }
 
 uint8_t tCANopenDMU::GetPressureValueInBar(double& pData, uint32_t& pCAN_ERR) {
