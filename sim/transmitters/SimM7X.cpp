@@ -49,28 +49,9 @@ SimM7X::SimM7X(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup)
   // EEPROM: calibration dates (day, month, year modulo 100; last at 10, next at 13), user block.
   const uint8_t dates[] = {15, 3, 24, 15, 3, 25};
   for (int i = 0; i < 6; ++i) setMemoryByte(kPrimary, 10 + i, dates[i]);
-  defineStored(0x100C, 0, 2, 0x83, 0);
-  defineStored(0x100D, 0, 1, 0x85, 0);
-  defineStored(0x1017, 0, 2, 0x86, 0);
-  defineStored(0x1800, 2, 1, 0x8A, 254);
-  defineStored(0x1800, 5, 2, 0x8B, 1000);
-  defineStored(0x1A00, 1, 4, 0x8D, 0x61300120);
-  defineStored(0x1A00, 0, 1, 0x9F, 1);
-  defineStored(0x61A0, 1, 1, 0x9D, 0);
-  defineStored(0x61A1, 1, 4, 0x91, 0x41200000);  // 10.0 Hz
-  defineStored(0x2330, 0, 1, 0xA2, 0);
-  defineCells(0x2320, 0, 1, kPrimary, 0x81, true).onWrite = [this, configuration](uint32_t v) -> uint32_t {
-    if (const uint32_t abort = configuration()) return abort;
-    if (v < 1 || v > 127) return kAbortParameter;
-    setMemoryByte(kPrimary, 0x81, uint8_t(v));
-    return 0;
-  };
-  defineCells(0x2321, 0, 1, kPrimary, 0x82, true).onWrite = [this, configuration](uint32_t v) -> uint32_t {
-    if (const uint32_t abort = configuration()) return abort;
-    if (v > 7) return kAbortParameter;
-    setMemoryByte(kPrimary, 0x82, uint8_t(v));
-    return 0;
-  };
+  defineStoredUserBlock();
+  defineStored(0x61A1, 1, 4, 0x91, 0x41200000);  // filter: 10.0 Hz
+  defineCommunicationCells(configuration);
 
   // Flash: production date (year, week) and sensor-head number: a letter, a 32-bit number, a letter.
   setMemoryByte(kSecondary, 0x80, 24);
@@ -93,17 +74,10 @@ void SimM7X::defineMeasurement() {
   auto encode = [](double v) { return std::bit_cast<uint32_t>(float(v)); };
   auto decode = [](uint32_t raw) { return double(std::bit_cast<float>(raw)); };
   define(0x6130, 0, 2, 1, Access::Const);
-  define(0x6130, 1, 0, 4, Access::ReadOnly).onRead = [this, encode] { return encode(pressureInUnit()); };
   define(0x6130, 2, 0, 4, Access::ReadOnly).onRead = [this, encode] { return encode(temperatureC()); };
   define(0x9100, 1, 0, 2, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()); };
-  define(0x2080, 0, 0, 4, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()) * 16u; };
-  define(0x6148, 1, encode(setup().spanStart), 4, Access::Const);
-  define(0x6149, 1, encode(setup().spanEnd), 4, Access::Const);
-  define(0x6131, 1, unitObjectValue(false), 4, Access::Const);
-  define(0x6132, 1, uint32_t(decimals()), 1, Access::Const);
   define(0x2302, 0, setup().absolute ? 0x00 : 0x80, 1, Access::Const);  // bit 7: gauge
-  defineAdjustment(0x6124, 0x6121, 0x6123, encode, decode);
-  defineAutozero();
+  defineProfileObjects(encode, decode);
 }
 
 void SimM7X::onReset(bool) {

@@ -55,29 +55,12 @@ SimTXB::SimTXB(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, co
   setMemoryByte(kPrimary, 0x66, 24);
 
   // User block: stored parameters.
-  defineStored(0x100C, 0, 2, 0x83, 0);
-  defineStored(0x100D, 0, 1, 0x85, 0);
-  defineStored(0x1017, 0, 2, 0x86, 0);
-  defineStored(0x1800, 2, 1, 0x8A, 254);
-  defineStored(0x1800, 5, 2, 0x8B, 1000);
-  defineStored(0x1A00, 1, 4, 0x8D, 0x61300120);
-  defineStored(0x1A00, 0, 1, 0x9F, 1);
-  defineStored(0x61A0, 1, 1, 0x9D, 0);
-  defineStored(0x2330, 0, 1, 0xA2, 0);
+  defineStoredUserBlock();
   setMemoryByte(kPrimary, 0x9E, uint8_t(unitObjectValue(false) >> 16));
   setMemoryByte(kPrimary, 0xA0, uint8_t(decimals()));
 
   // Node ID and bit rate: written into their cells, effective at the next reset.
-  defineCells(0x2320, 0, 1, kPrimary, 0x81, true, nullptr).onWrite = [this](uint32_t v) -> uint32_t {
-    if (v < 1 || v > 127) return kAbortParameter;
-    setMemoryByte(kPrimary, 0x81, uint8_t(v));
-    return 0;
-  };
-  defineCells(0x2321, 0, 1, kPrimary, 0x82, true, nullptr).onWrite = [this](uint32_t v) -> uint32_t {
-    if (v > 7) return kAbortParameter;
-    setMemoryByte(kPrimary, 0x82, uint8_t(v));
-    return 0;
-  };
+  defineCommunicationCells(nullptr);
   // Calibration date (year modulo 100, month, day) and production date (year, month).
   defineCells(0x2201, 0, 1, kPrimary, 0x66, true);
   defineCells(0x2202, 0, 1, kPrimary, 0x65, true);
@@ -94,16 +77,9 @@ void SimTXB::defineMeasurement() {
   auto encode = [scale](double v) { return std::bit_cast<uint32_t>(float(v * scale)); };
   auto decode = [scale](uint32_t raw) { return double(std::bit_cast<float>(raw)) / scale; };
   define(0x6130, 0, 1, 1, Access::Const);
-  define(0x6130, 1, 0, 4, Access::ReadOnly).onRead = [this, encode] { return encode(pressureInUnit()); };
   define(0x7100, 1, 0, 2, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()); };
-  define(0x2080, 0, 0, 4, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()) * 16u; };
-  define(0x6148, 1, encode(setup().spanStart), 4, Access::Const);
-  define(0x6149, 1, encode(setup().spanEnd), 4, Access::Const);
-  define(0x6131, 1, unitObjectValue(false), 4, Access::Const);
-  define(0x6132, 1, uint32_t(decimals()), 1, Access::Const);
   define(0x2302, 0, setup().absolute ? 0x01 : 0x00, 1, Access::Const);  // bit 0: absolute
-  defineAdjustment(0x6124, 0x6121, 0x6123, encode, decode);
-  defineAutozero();
+  defineProfileObjects(encode, decode);
 }
 
 }  // namespace sim

@@ -181,6 +181,52 @@ void SimTransmitter::defineMemoryObject(uint16_t index, int memory, int subOffse
     defineCells(index, uint8_t(sub), 1, memory, sub - subOffset, true, writeGuard);
 }
 
+// --- objects of the TX-B family and the M-7* -----------------------------------------------------------
+
+void SimTransmitter::defineStoredUserBlock() {
+  defineStored(0x100C, 0, 2, 0x83, 0);
+  defineStored(0x100D, 0, 1, 0x85, 0);
+  defineStored(0x1017, 0, 2, 0x86, 0);
+  defineStored(0x1800, 2, 1, 0x8A, 254);
+  defineStored(0x1800, 5, 2, 0x8B, 1000);
+  defineStored(0x1A00, 1, 4, 0x8D, 0x61300120);
+  defineStored(0x1A00, 0, 1, 0x9F, 1);
+  defineStored(0x61A0, 1, 1, 0x9D, 0);
+  defineStored(0x2330, 0, 1, 0xA2, 0);
+}
+
+void SimTransmitter::defineCommunicationCells(Guard guard) {
+  const int nodeCell = mLayout.nodeId;
+  const int rateCell = mLayout.bitRate;
+  defineCells(0x2320, 0, 1, kPrimary, nodeCell, true).onWrite = [this, guard,
+                                                                 nodeCell](uint32_t v) -> uint32_t {
+    if (guard)
+      if (const uint32_t abort = guard()) return abort;
+    if (v < 1 || v > 127) return kAbortParameter;
+    setMemoryByte(kPrimary, nodeCell, uint8_t(v));
+    return 0;
+  };
+  defineCells(0x2321, 0, 1, kPrimary, rateCell, true).onWrite = [this, guard,
+                                                                 rateCell](uint32_t v) -> uint32_t {
+    if (guard)
+      if (const uint32_t abort = guard()) return abort;
+    if (v > 7) return kAbortParameter;
+    setMemoryByte(kPrimary, rateCell, uint8_t(v));
+    return 0;
+  };
+}
+
+void SimTransmitter::defineProfileObjects(Encode encode, Decode decode) {
+  define(0x6130, 1, 0, 4, Access::ReadOnly).onRead = [this, encode] { return encode(pressureInUnit()); };
+  define(0x2080, 0, 0, 4, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()) * 16u; };
+  define(0x6148, 1, encode(mSetup.spanStart), 4, Access::Const);
+  define(0x6149, 1, encode(mSetup.spanEnd), 4, Access::Const);
+  define(0x6131, 1, unitObjectValue(false), 4, Access::Const);
+  define(0x6132, 1, uint32_t(decimals()), 1, Access::Const);
+  defineAdjustment(0x6124, 0x6121, 0x6123, encode, decode);
+  defineAutozero();
+}
+
 // --- customer adjustment ------------------------------------------------------------------------------
 
 void SimTransmitter::defineAdjustment(uint16_t offsetIndex, uint16_t scale1Index, uint16_t scale2Index,

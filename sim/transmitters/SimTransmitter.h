@@ -117,6 +117,14 @@ class SimTransmitter : public SimCanOpenNode {
                         Decode decode, Guard guard = nullptr);
   void defineAutozero(Guard guard = nullptr);
 
+  // What the TX-B family and the M-7* share. The stored communication and PDO parameters of the user
+  // block; the node-ID and bit-rate objects (0x2320, 0x2321) writing their cells, effective at the next
+  // reset, behind guard; and the profile objects: pressure 0x6130/1, field value in sixteenths 0x2080,
+  // range 0x6148/0x6149, unit 0x6131, decimal point 0x6132, customer adjustment and autozero.
+  void defineStoredUserBlock();
+  void defineCommunicationCells(Guard guard);
+  void defineProfileObjects(Encode encode, Decode decode);
+
   // Writes little-endian values into cells.
   void putCells(int memory, int cell, int size, uint32_t value);
   uint32_t getCells(int memory, int cell, int size) const;
