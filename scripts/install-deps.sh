@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev libqt6serialbus6-bin libqt6svg6
+          qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev libqt6serialbus6-bin libqt6svg6
           libgtest-dev libgmock-dev libbenchmark-dev clang
           xvfb xauth libgl1-mesa-dri fonts-dejavu-core libsocketcan2 iproute2)
 missing=()

@@ -8,15 +8,8 @@ BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh "$@"
 cd "${BUILD_DIR:-build}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 
-# A short run of the Intel-HEX reader's fuzz target, where clang is there to build it.
+# A short run of every fuzz target, where clang is there to build them.
 if command -v clang++ >/dev/null 2>&1; then
   cd "$root"
-  fuzz_log="$(mktemp)"
-  if bash scripts/fuzz.sh 30 >"$fuzz_log" 2>&1; then
-    echo "hex reader fuzzing: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_log" || echo 'done'), no fault found"
-  else
-    tail -n 60 "$fuzz_log"
-    echo "hex reader fuzzing failed (log: $fuzz_log)"
-    exit 1
-  fi
+  bash scripts/fuzz.sh "${SENDARO_FUZZ_SECONDS:-10}"
 fi

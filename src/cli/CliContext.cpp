@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -11,6 +12,14 @@ CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOu
 
 CliContext::~CliContext() {
   if (mOpen) mCAN.Close();
+}
+
+void CliContext::result(const QString& text, const QJsonObject& fields) {
+  if (mOptions.json)
+    mOut << QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) << '\n';
+  else
+    mOut << text << '\n';
+  mOut.flush();
 }
 
 void CliContext::openAdapter() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QTextStream>
 #include <memory>
@@ -15,7 +16,9 @@ struct CliGlobalOptions {
   uint8_t bitrate = 3;
   uint16_t timeout = 150;
   uint8_t node = 1;
-  int language = 1;  // 0 German, 1 English
+  int language = 1;   // 0 German, 1 English
+  bool json = false;  // results as one JSON object per line
+  QString trace;      // bus trace file, empty for none
 };
 
 // What a command works with: the options, the console prompter and the opened adapter.
@@ -28,6 +31,8 @@ class CliContext {
   ConsolePrompter& prompter() { return mPrompter; }
   QTextStream& out() { return mOut; }
   QTextStream& err() { return mErr; }
+  // Prints one result line: `text` for people, or `fields` as one compact JSON object with --json.
+  void result(const QString& text, const QJsonObject& fields);
 
   // Opens the adapter on the chosen channel (once); a failure raises CliFailure with the program's text.
   void openAdapter();

@@ -15,7 +15,7 @@ const char kGlobalUsage[] =
     "usage: sendaro-cli [--channel CHANNEL] [--hardware N] [--bitrate INDEX] [--timeout MS] [--node N] "
     "[--lang "
     "de|en] "
-    "COMMAND ...";
+    "[--trace FILE] [--json] COMMAND ...";
 
 void printUsage(FILE* to, const CliCommand* only = nullptr) {
   std::fprintf(to, "%s\n", kGlobalUsage);
@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     // Global options come before the command word.
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
       const QString name = args.takeFirst();
+      if (name == QLatin1String("--json")) {
+        options.json = true;
+        continue;
+      }
       if (args.isEmpty()) throw CliUsageError(QStringLiteral("%1 needs a value").arg(name));
       const QString value = args.takeFirst();
       if (name == QLatin1String("--channel"))
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
         options.node = uint8_t(ParseInteger(value, name, 1, 127));
       else if (name == QLatin1String("--lang"))
         options.language = languageOf(value);
+      else if (name == QLatin1String("--trace"))
+        options.trace = value;
       else
         throw CliUsageError(QStringLiteral("unknown option %1").arg(name));
       if (name == QLatin1String("--lang")) ResourceHandler.mLanguageId = options.language;

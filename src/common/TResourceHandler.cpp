@@ -1,5 +1,6 @@
 #include "common/TResourceHandler.h"
 
+#include <QDir>
 #include <QFile>
 
 TResourceHandler ResourceHandler;
@@ -31,11 +32,10 @@ QString unescape(QStringView text) {
   return out;
 }
 
-QHash<int, QString> loadTable() {
-  initStringResource();
-  QHash<int, QString> table;
-  QFile file(QStringLiteral(":/strings.txt"));
-  if (!file.open(QIODevice::ReadOnly)) return table;
+// Reads one table file into the table; a later file never overrides an earlier one's id.
+void loadFile(const QString& path, QHash<int, QString>& table) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
   const QString all = QString::fromUtf8(file.readAll());
   for (QStringView line : QStringView(all).split(u'\n')) {
     if (line.endsWith(u'\r')) line.chop(1);
@@ -44,8 +44,17 @@ QHash<int, QString> loadTable() {
     if (tab <= 0) continue;
     bool ok = false;
     const int id = line.left(tab).toInt(&ok);
-    if (ok) table.insert(id, unescape(line.mid(tab + 1)));
+    if (ok && !table.contains(id)) table.insert(id, unescape(line.mid(tab + 1)));
   }
+}
+
+// The table is split into one file per area of the program (resources/strings/*.txt).
+QHash<int, QString> loadTable() {
+  initStringResource();
+  QHash<int, QString> table;
+  const QDir dir(QStringLiteral(":/strings"));
+  for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+    loadFile(dir.filePath(name), table);
   return table;
 }
 

@@ -1,15 +1,15 @@
 // Tests of the bilingual string table and its lookup (German id N, English id 3000 + N).
 
-#include "common/TResourceHandler.h"
-
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
+
+#include "common/TResourceHandler.h"
 
 namespace {
 
@@ -128,14 +128,13 @@ QString unescaped(const QString& text) {
   return out;
 }
 
-// Reads the compiled-in table file line by line, without the handler's parser. Lines that are
+// Reads the compiled-in table files line by line, without the handler's parser. Lines that are
 // neither comments, empty, nor "<decimal id> TAB <text>" are reported through `malformed`.
-std::vector<FileEntry> readTableFile(QStringList& malformed) {
-  TResourceHandler::tableText(0);  // registers the compiled-in resource
+std::vector<FileEntry> readTableFile(const QString& path, QStringList& malformed) {
   std::vector<FileEntry> entries;
-  QFile file(QStringLiteral(":/strings.txt"));
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot open :/strings.txt";
+    ADD_FAILURE() << "cannot open " << path.toStdString();
     return entries;
   }
   const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
@@ -146,12 +145,21 @@ std::vector<FileEntry> readTableFile(QStringList& malformed) {
     bool ok = false;
     const int id = tab > 0 ? line.left(tab).toInt(&ok) : -1;
     if (!ok || line.left(tab).contains(u' ') || line.endsWith(u'\r')) {
-      malformed << QStringLiteral("line %1: %2").arg(n + 1).arg(line);
+      malformed << QStringLiteral("%1 line %2: %3").arg(path).arg(n + 1).arg(line);
       continue;
     }
     entries.push_back({n + 1, id, unescaped(line.mid(tab + 1))});
   }
   return entries;
+}
+
+QStringList tableFiles() {
+  TResourceHandler::tableText(0);  // registers the compiled-in resource
+  QStringList files;
+  const QDir dir(QStringLiteral(":/strings"));
+  for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+    files << dir.filePath(name);
+  return files;
 }
 
 }  // namespace
@@ -198,7 +206,8 @@ TEST(TResourceHandlerTest, EveryTextExistsInBothLanguages) {
   for (int id = 0; id < 3000; ++id) {
     const bool german = !TResourceHandler::tableText(id).isEmpty();
     const bool english = !TResourceHandler::tableText(id + 3000).isEmpty();
-    EXPECT_EQ(german, english) << "id " << id << " has only its " << (german ? "German" : "English") << " text";
+    EXPECT_EQ(german, english) << "id " << id << " has only its " << (german ? "German" : "English")
+                               << " text";
   }
   // Nothing lives above the English range except the folder name.
   for (int id = 6000; id < 20000; ++id) {
@@ -227,30 +236,36 @@ TEST(TResourceHandlerTest, AbortTextsAreTheSameInBothLanguagesAndDistinct) {
 }
 
 TEST(TResourceHandlerTableFile, IsWellFormedWithoutDuplicatesAndInPairOrder) {
-  QStringList malformed;
-  const std::vector<FileEntry> entries = readTableFile(malformed);
-  EXPECT_TRUE(malformed.isEmpty()) << malformed.join(u'\n').toStdString();
-  ASSERT_FALSE(entries.empty());
-
+  const QStringList files = tableFiles();
+  ASSERT_TRUE(files.contains(QStringLiteral(":/strings/base.txt")));
   QSet<int> ids;
-  for (const FileEntry& e : entries) {
-    EXPECT_FALSE(ids.contains(e.id)) << "id " << e.id << " repeated in line " << e.line;
-    ids.insert(e.id);
-    EXPECT_FALSE(e.text.isEmpty()) << "empty text for id " << e.id << " in line " << e.line;
-    // What the handler delivers is exactly what the file says.
-    EXPECT_EQ(TResourceHandler::tableText(e.id), e.text) << "id " << e.id;
-  }
+  for (const QString& path : files) {
+    SCOPED_TRACE(path.toStdString());
+    QStringList malformed;
+    std::vector<FileEntry> entries = readTableFile(path, malformed);
+    EXPECT_TRUE(malformed.isEmpty()) << malformed.join(u'\n').toStdString();
 
-  // German N is followed at once by English 3000 + N, pairs ascending, the folder name last.
-  EXPECT_EQ(entries.back().id, 9999);
-  int previous = -1;
-  for (size_t i = 0; i + 1 < entries.size(); i += 2) {
-    const FileEntry& german = entries[i];
-    const FileEntry& english = entries[i + 1];
-    EXPECT_LT(german.id, 3000) << "line " << german.line;
-    EXPECT_EQ(english.id, german.id + 3000) << "line " << english.line;
-    EXPECT_GT(german.id, previous) << "line " << german.line << " is out of order";
-    previous = german.id;
+    for (const FileEntry& e : entries) {
+      EXPECT_FALSE(ids.contains(e.id)) << "id " << e.id << " repeated in line " << e.line;
+      ids.insert(e.id);
+      EXPECT_FALSE(e.text.isEmpty()) << "empty text for id " << e.id << " in line " << e.line;
+      // What the handler delivers is exactly what the file says.
+      EXPECT_EQ(TResourceHandler::tableText(e.id), e.text) << "id " << e.id;
+    }
+
+    // The folder name closes the base file and stands alone.
+    if (!entries.empty() && entries.back().id == 9999) entries.pop_back();
+    // German N is followed at once by English 3000 + N, pairs ascending.
+    int previous = -1;
+    for (size_t i = 0; i + 1 < entries.size(); i += 2) {
+      const FileEntry& german = entries[i];
+      const FileEntry& english = entries[i + 1];
+      EXPECT_LT(german.id, 3000) << "line " << german.line;
+      EXPECT_EQ(english.id, german.id + 3000) << "line " << english.line;
+      EXPECT_GT(german.id, previous) << "line " << german.line << " is out of order";
+      previous = german.id;
+    }
+    EXPECT_EQ(entries.size() % 2, 0u) << "every entry but 9999 comes in a German/English pair";
   }
-  EXPECT_EQ(entries.size() % 2, 1u) << "every entry but 9999 comes in a German/English pair";
+  EXPECT_TRUE(ids.contains(9999));
 }
