@@ -1,5 +1,6 @@
 #include "TMainSettings.h"
 
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "common/tPathes.h"
 
@@ -7,26 +8,15 @@ const QString TMainSettings::kDevice = QStringLiteral("Device_Settings");
 const QString TMainSettings::kGlobal = QStringLiteral("Global");
 const QString TMainSettings::kPCAN = QStringLiteral("PCAN_Settings");
 
-TMainSettings::TMainSettings() : mIni(Pathes.MainSettingsFile(), QSettings::IniFormat) {}
+TMainSettings::TMainSettings() : mIni(Pathes.MainSettingsFile()) {}
 
 bool TMainSettings::ParseInteger(const QString& text, int& value) {
-  QString t = text.trimmed();
-  bool ok = false;
-  qlonglong v = 0;
-  if (t.startsWith(QLatin1Char('$')))
-    v = t.mid(1).toLongLong(&ok, 16);
-  else if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X")))
-    v = t.mid(2).toLongLong(&ok, 16);
-  else
-    v = t.toLongLong(&ok, 10);
-  if (!ok || v < INT32_MIN || v > INT32_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
+  return TProfileFile::parseInteger(text, value);
 }
 
 bool TMainSettings::ParseHex(const QString& text, uint32_t& value) {
   const QString t = text.trimmed();
-  if (t.isEmpty()) return false;
+  if (t.isEmpty() || !t.front().isLetterOrNumber()) return false;
   bool ok = false;
   const uint v = t.toUInt(&ok, 16);
   if (!ok) return false;
@@ -35,20 +25,34 @@ bool TMainSettings::ParseHex(const QString& text, uint32_t& value) {
 }
 
 int TMainSettings::ReadInteger(const QString& section, const QString& key, int def) {
-  const QVariant v = mIni.value(section + QLatin1Char('/') + key);
-  int value = def;
-  if (!v.isValid() || !ParseInteger(v.toString(), value)) return def;
-  return value;
+  return mIni.readInteger(section, key, def);
+}
+
+bool TMainSettings::ReadInteger(const QString& section, const QString& key, int def, int min, int max,
+                                int& value) {
+  value = mIni.readInteger(section, key, def);
+  if (value >= min && value <= max) return true;
+  MarkBad(section, key);
+  value = def;
+  return false;
 }
 
 bool TMainSettings::ReadBool(const QString& section, const QString& key, bool def) {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
+  return mIni.readBool(section, key, def);
 }
 
 QString TMainSettings::ReadString(const QString& section, const QString& key, const QString& def) {
-  const QVariant v = mIni.value(section + QLatin1Char('/') + key);
-  if (!v.isValid()) return def;
-  return v.toString().left(2047);
+  return mIni.readString(section, key, def).left(2047);
+}
+
+void TMainSettings::MarkBad(const QString& section, const QString& key) {
+  if (mBad.isEmpty())
+    mBad = QStringLiteral("[%1] %2=%3").arg(section, key, mIni.readString(section, key).left(200));
+}
+
+QString TMainSettings::BadValueMessage(int textId) const {
+  const QString text = ResourceHandler.getResourceString(textId);
+  return mBad.isEmpty() ? text : text + QLatin1Char('\n') + mBad;
 }
 
 void TMainSettings::WriteInteger(const QString& section, const QString& key, int value) {
@@ -56,17 +60,6 @@ void TMainSettings::WriteInteger(const QString& section, const QString& key, int
 }
 
 void TMainSettings::WriteString(const QString& section, const QString& key, const QString& value) {
-  mIni.setValue(section + QLatin1Char('/') + key, value);
-  mIni.sync();
-  CheckWritten();
-}
-
-bool TMainSettings::Readable() {
-  mIni.allKeys();  // makes the file be parsed
-  return mIni.status() != QSettings::FormatError;
-}
-
-void TMainSettings::CheckWritten() {
-  if (mIni.status() == QSettings::AccessError)
-    throw eSendaro(QStringLiteral("Kann %1 nicht schreiben").arg(mIni.fileName()));
+  if (!mIni.writeString(section, key, value))
+    throw eSendaro(ResourceHandler.getResourceString(1000).arg(mIni.path(), mIni.errorString()));
 }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QUrl>
 
@@ -151,23 +152,16 @@ void TMainWindowForm::FormCreate() {
 }
 
 void TMainWindowForm::ReadSettingsBlock() {
-  bool ok = true;
-  {
-    TMainSettings ini;
-    ok = ini.Readable();
-    int bitrate = 3, nodeId = 1, timeout = 500, language = -1;
-    if (ok) {
-      bitrate = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"), 3);
-      ok = bitrate >= 0 && bitrate < ui.cbBaudrate->count();
-    }
-    if (ok) {
-      ui.cbBaudrate->setCurrentIndex(bitrate);
-      nodeId = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_NodeID"), 1);
-      ui.SpinEditNodeID->setValue(nodeId);
-      timeout = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Timeout"), 500);
-      ok = timeout >= 0 && timeout <= 65535;
-    }
-    if (ok) {
+  // Values set here are not the user's changes: they must not be written back.
+  const QSignalBlocker blockNode(ui.SpinEditNodeID);
+  TMainSettings ini;
+  int bitrate = 3, nodeId = 1, timeout = 500, language = -1;
+  if (ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"), 3, 0, ui.cbBaudrate->count() - 1,
+                      bitrate)) {
+    ui.cbBaudrate->setCurrentIndex(bitrate);
+    nodeId = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_NodeID"), 1);
+    ui.SpinEditNodeID->setValue(nodeId);
+    if (ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Timeout"), 500, 0, 65535, timeout)) {
       mDMU->mTimeout = static_cast<uint16_t>(timeout);
       language = ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Language"), -1);
       // Values other than German and English would leave every caption empty: they count as "by system".
@@ -202,7 +196,8 @@ void TMainWindowForm::ReadSettingsBlock() {
       return;
     }
   }
-  mPrompter.error(ResourceHandler.getResourceString(128));
+  // The fallback values hold for this run only: the file keeps what the user wrote.
+  mPrompter.error(ini.BadValueMessage(128));
   ui.cbBaudrate->setCurrentIndex(3);
   ui.SpinEditNodeID->setValue(1);
   mDMU->mTimeout = 100;
@@ -315,17 +310,15 @@ void TMainWindowForm::btnCAN_InitClick() {
   QString channel;
   {
     TMainSettings ini;
-    bool ok = ini.Readable();
-    if (ok) {
-      hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
-      irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
-      ok = TMainSettings::ParseHex(
-               ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378")),
-               address) &&
-           address <= 0xFFFF;
-    }
+    hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
+    irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
+    const bool ok = TMainSettings::ParseHex(ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"),
+                                                           QStringLiteral("0378")),
+                                            address) &&
+                    address <= 0xFFFF;
     if (!ok) {
-      mPrompter.error(ResourceHandler.getResourceString(128));
+      ini.MarkBad(TMainSettings::kPCAN, QStringLiteral("I_O_Address"));
+      mPrompter.error(ini.BadValueMessage(128));
       hardware = 0;
       address = 0x378;
       irq = 7;

@@ -1,8 +1,8 @@
 #include "device/tAccessCodes.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
+#include "common/TProfileFile.h"
 #include "device/AccessCodes.h"
 
 namespace {
@@ -34,13 +34,13 @@ tAccessCodes tAccessCodes::Delivered() {
 tAccessCodes tAccessCodes::FromSettings(const QString& iniFile) {
   tAccessCodes codes = Delivered();
   if (iniFile.isEmpty() || !QFileInfo::exists(iniFile)) return codes;
-  QSettings ini(iniFile, QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("Access_Codes"));
-  CodeOfText(ini.value(QStringLiteral("ConfigurationAccessCode")).toString(), codes.Configuration);
-  CodeOfText(ini.value(QStringLiteral("MemoryAccessCode")).toString(), codes.Memory);
-  CodeOfText(ini.value(QStringLiteral("CalibrationAccessCode")).toString(), codes.Calibration);
+  const TProfileFile ini(iniFile);
+  const QString section = QStringLiteral("Access_Codes");
+  CodeOfText(ini.readString(section, QStringLiteral("ConfigurationAccessCode")), codes.Configuration);
+  CodeOfText(ini.readString(section, QStringLiteral("MemoryAccessCode")), codes.Memory);
+  CodeOfText(ini.readString(section, QStringLiteral("CalibrationAccessCode")), codes.Calibration);
   uint32_t key = 0;
-  if (CodeOfText(ini.value(QStringLiteral("J1939ServiceKey")).toString(), key))
+  if (CodeOfText(ini.readString(section, QStringLiteral("J1939ServiceKey")), key))
     for (int i = 0; i < 4; ++i) codes.J1939ServiceKey[i] = char((key >> (8 * i)) & 0xFF);
   return codes;
 }

@@ -35,16 +35,14 @@ QStringList TFormSettings::AvailableChannels() {
 TFormSettings::Stored TFormSettings::ReadStored() {
   Stored s;
   TMainSettings ini;
+  s.hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
+  s.address = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378"));
+  s.irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
   uint32_t address = 0;
-  bool ok = ini.Readable();
-  if (ok) {
-    s.hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
-    s.address = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378"));
-    s.irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
-    ok = TMainSettings::ParseHex(s.address, address);
-  }
-  if (!ok) {
-    mPrompter.error(T(194));
+  if (!TMainSettings::ParseHex(s.address, address)) {
+    // The defaults hold while the dialog is open; OK writes only what the user changed.
+    ini.MarkBad(TMainSettings::kPCAN, QStringLiteral("I_O_Address"));
+    mPrompter.error(ini.BadValueMessage(194));
     s = Stored();
   }
   const QString channel = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("Channel"), {}).trimmed();
@@ -61,8 +59,10 @@ void TFormSettings::FormCreate() {
   ui.GroupBoxLanguage->setTitle(T(195));
   ui.btnSettingsOK->setText(T(196));
   ui.btnSettingsCancel->setText(T(197));
+  ui.LabelChannel->setText(T(1001));
 
-  const Stored s = ReadStored();
+  mStored = ReadStored();
+  const Stored& s = mStored;
   ui.ComboBoxLanguage->setCurrentIndex(ResourceHandler.mLanguageId);
   ui.cbHWType->setCurrentIndex(s.hardware >= 0 && s.hardware < ui.cbHWType->count() ? s.hardware : -1);
   uint32_t address = 0;
@@ -95,7 +95,8 @@ void TFormSettings::btnSettingsOKClick() {
     mPrompter.error(QStringLiteral("Please select valid CAN-Hardware!"));
     return;
   }
-  const Stored s = ReadStored();
+  // Compared with what the dialog showed when it opened, so a value it could not read stays unless changed.
+  const Stored& s = mStored;
   // A list without a selection keeps the stored value.
   const QString address = ui.cbIOAddress->currentIndex() >= 0 ? ui.cbIOAddress->currentText() : s.address;
   const int irq = ui.cbInterrupt->currentIndex() >= 0 ? ui.cbInterrupt->currentText().toInt() : s.irq;

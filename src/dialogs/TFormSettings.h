@@ -34,4 +34,5 @@ class TFormSettings : public QDialog {
   void FormCreate();
 
   IPrompter& mPrompter;
+  Stored mStored;
 };

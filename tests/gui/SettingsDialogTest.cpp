@@ -63,12 +63,22 @@ TEST_F(SettingsDialogTest, AnAddressOutsideTheListIsKeptOnOk) {
   EXPECT_TRUE(ini.contains(QStringLiteral("IRQ=6")));
 }
 
-TEST_F(SettingsDialogTest, ANonHexadecimalAddressGivesText194AndTheDefaults) {
-  WriteIni(QStringLiteral("[PCAN_Settings]\nHardware=2\nI_O_Address=XYZ\n"));
+TEST_F(SettingsDialogTest, ANonHexadecimalAddressGivesText194AndKeepsTheFileOnOk) {
+  const QString text = QStringLiteral(
+      "; my adapter\r\n[PCAN_Settings]\r\nHardware=2\r\nI_O_Address=XYZ\r\nChannel=sim:1=TXB;7=FOREIGN\r\n"
+      "[Global]\r\nLanguage=1\r\n");
+  WriteIni(text);
+  ResourceHandler.mLanguageId = 1;
   TFormSettings d(mPrompter);
-  EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(194)});
+  EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(194) +
+                                           QStringLiteral("\n[PCAN_Settings] I_O_Address=XYZ")});
   EXPECT_EQ(d.ui.cbHWType->currentIndex(), 0);
   EXPECT_EQ(d.ui.cbIOAddress->currentText(), QStringLiteral("0378"));
+  EXPECT_EQ(d.ui.cbChannel->currentText(), QStringLiteral("sim:1=TXB;7=FOREIGN"));
+  EXPECT_EQ(d.ui.LabelChannel->text(), QStringLiteral("Channel"));
+  d.btnSettingsOKClick();
+  EXPECT_EQ(mPrompter.texts().size(), 1) << "no second message, no restart request";
+  EXPECT_EQ(ReadIni(), text) << "nothing changes until the user changes a value";
 }
 
 TEST_F(SettingsDialogTest, ChoosingEnglishRecaptionsTheMainWindowAtOnce) {

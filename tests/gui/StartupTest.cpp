@@ -70,19 +70,27 @@ TEST_F(StartupTest, LaboratoryWithExpertShowsTheServicePages) {
   EXPECT_FALSE(v.calibration || v.settings);
 }
 
-TEST_F(StartupTest, UnreadableSettingsGiveMessage128AndTheDefaults) {
-  const char* cases[] = {
-      "[Device_Settings]\nLast_Bitrate=2\nLast_NodeID=9\n[Global]\nTimeout=70000\nLanguage=0\nExpert=1\n",
-      "[Device_Settings]\nLast_Bitrate=12\n[Global]\nLanguage=0\nExpert=1\n",
-      "[Global\nLanguage=0\nExpert=1\n",
+TEST_F(StartupTest, ABadValueGivesMessage128WithItsKeyAndTheDefaultsForThisRunOnly) {
+  struct Case {
+    const char* ini;
+    const char* bad;
   };
-  for (const char* ini : cases) {
-    SCOPED_TRACE(ini);
-    WriteIni(QString::fromLatin1(ini));
+  const Case cases[] = {
+      {"; kept as written\r\n[Device_Settings]\r\nLast_Bitrate=2\r\nLast_NodeID=5\r\n[Global]\r\n"
+       "Timeout=70000\r\nLanguage=0\r\nExpert=1\r\n",
+       "[Global] Timeout=70000"},
+      {"[Device_Settings]\nLast_Bitrate=12\nLast_NodeID=5\n[Global]\nLanguage=0\nExpert=1\n",
+       "[Device_Settings] Last_Bitrate=12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(QString::fromLatin1(c.ini));
     mPrompter.mShown.clear();
     auto& w = Open();
     ASSERT_EQ(mPrompter.mShown.size(), 1);
     EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+    EXPECT_EQ(mPrompter.mShown[0].text,
+              ResourceHandler.getResourceString(128) + QLatin1Char('\n') + QLatin1String(c.bad));
     EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 3);
     EXPECT_EQ(w.ui.SpinEditNodeID->value(), 1);
     EXPECT_EQ(w.mDMU->mTimeout, 100);
@@ -90,7 +98,31 @@ TEST_F(StartupTest, UnreadableSettingsGiveMessage128AndTheDefaults) {
     EXPECT_EQ(w.ui.PageControl->tabText(0), QStringLiteral("Instrument Information"));
     EXPECT_FALSE(Tabs(w).entwicklung);
     EXPECT_EQ(w.maximumWidth(), 730) << "the fixed border stays";
+    EXPECT_EQ(ReadIni(), QString::fromLatin1(c.ini)) << "the fallback values are not written";
+
+    // The user's own change is written, and only that line changes.
+    w.ui.SpinEditNodeID->setValue(7);
+    QString expected = QString::fromLatin1(c.ini);
+    expected.replace(QStringLiteral("Last_NodeID=5"), QStringLiteral("Last_NodeID=7"));
+    EXPECT_EQ(ReadIni(), expected);
   }
+}
+
+TEST_F(StartupTest, LinesItCannotReadAreSkippedAndTrueCountsAsABoolean) {
+  WriteIni(
+      QStringLiteral("[Device_Settings]\nLast_NodeID=5\nsomething odd\n[Global\nLanguage=1\n"
+                     "[Global]\nLanguage=1\nExpert=true\n"));
+  auto& w = Open();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty());
+  EXPECT_EQ(w.ui.SpinEditNodeID->value(), 5);
+  EXPECT_TRUE(Tabs(w).entwicklung) << "Expert=true is expert mode";
+  EXPECT_TRUE(w.StartMaximized());
+}
+
+TEST_F(StartupTest, TheChannelKeepsItsSemicolons) {
+  WriteIni(QStringLiteral("[PCAN_Settings]\nChannel=sim:1=TXB;7=FOREIGN\n"));
+  auto& w = Open(QString());
+  EXPECT_EQ(w.CurrentChannel(), QStringLiteral("sim:1=TXB;7=FOREIGN"));
 }
 
 TEST_F(StartupTest, LanguageOutsideTheTableFollowsTheSystem) {

@@ -28,6 +28,14 @@ TEST(AccessCodeSettings, EntriesReplaceTheDeliveredCodes) {
   EXPECT_EQ(codes.Memory, AccessCodes::kMemoryAccessCode);
   EXPECT_EQ(codes.Calibration, AccessCodes::kCalibrationAccessCode);
   EXPECT_EQ(std::string(codes.J1939ServiceKey.data(), 4), "WXYZ");
+
+  // Any printable character belongs to a code, ";" and "\" too; a stray line does not spoil the file.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("stray line\n[access_codes]\nConfigurationAccessCode=A;CD\nMemoryAccessCode=A\\BC\n");
+  f.close();
+  const tAccessCodes special = tAccessCodes::FromSettings(ini);
+  EXPECT_EQ(special.Configuration, AccessCodes::pack('A', ';', 'C', 'D'));
+  EXPECT_EQ(special.Memory, AccessCodes::pack('A', '\\', 'B', 'C'));
 }
 
 using AccessCodeUseTest = DeviceBusFixture;
