@@ -1,6 +1,7 @@
 // libFuzzer target for the profile-file reader: any input is a settings file's contents. Every section
 // and key it lists must be found again, and a write must leave every other line byte for byte as it was.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -10,7 +11,10 @@
 #include "common/TProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir dir;
+  // In memory where the system offers it: every write of the profile file is synced to disk.
+  static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                               ? QStringLiteral("/dev/shm/profile_fuzz-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/profile_fuzz-XXXXXX"));
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
   {

@@ -93,7 +93,8 @@ TEST_F(StatesTest, ANonHexadecimalAddressCountsAsUnreadableSettings) {
   auto& w = Open();
   w.btnCAN_InitClick();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
-  EXPECT_EQ(mPrompter.mShown[0].text, ResourceHandler.getResourceString(128));
+  EXPECT_EQ(mPrompter.mShown[0].text,
+            ResourceHandler.getResourceString(128) + QStringLiteral("\n[PCAN_Settings] I_O_Address=XYZ"));
   ExpectRow(w, kWait);
 }
 
