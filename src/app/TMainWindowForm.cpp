@@ -23,6 +23,7 @@
 #include "can/PcanDriver.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tInstallLayout.h"
 #include "common/tPathes.h"
 #include "device/DMUTypes.h"
 #include "dialogs/TFormAbout.h"
@@ -417,11 +418,15 @@ void TMainWindowForm::MainMenuAboutClick() {
 }
 
 void TMainWindowForm::MainMenuHilfeDokuClick() {
-  // The manual sits in the folder "Doku" beside the program, or below the current folder.
-  const QString name = QStringLiteral("Doku/") + ResourceHandler.getResourceString(132);
-  QString file = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-  if (!QFileInfo::exists(file)) file = QDir::current().absoluteFilePath(name);
-  QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  // The manual sits in the folder "Doku" beside the program or in the installed data folder; a program
+  // started from a menu has no useful current folder.
+  const QString name = ResourceHandler.getResourceString(132);
+  const QStringList folders = tInstallLayout::DataFolders(QStringLiteral("Doku"));
+  const QString file = tInstallLayout::FindFile(folders, name);
+  if (file.isEmpty())
+    mPrompter.error(ResourceHandler.getResourceString(2000).arg(name, folders.join(QLatin1Char('\n'))));
+  else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    mPrompter.error(ResourceHandler.getResourceString(2001).arg(file));
 }
 
 void TMainWindowForm::PageControlChange() {

@@ -9,20 +9,10 @@
 #include <thread>
 
 #include "common/eSendaro.h"
+#include "common/tInstallLayout.h"
 
-namespace {
-
-QString programFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = 0;
-  return QFileInfo(QString::fromLocal8Bit(buf)).absolutePath();
-}
-
-}  // namespace
-
-PcanDriver::PcanDriver() : mSearchDirs{programFolder()} {}
+// The program's own folder first, then the private library folder of an installed tree.
+PcanDriver::PcanDriver() : mSearchDirs(tInstallLayout::LibraryFolders()) {}
 
 PcanDriver::~PcanDriver() {
   if (mHandle) ::dlclose(mHandle);

@@ -1,0 +1,224 @@
+#include "ManualShots.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "ManualPrompter.h"
+#include "TMainWindowForm.h"
+#include "common/TResourceHandler.h"
+#include "common/tPathes.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+constexpr QSize kWindowSize(860, 540);
+// The development pages are used with the window maximised; they get more room.
+constexpr QSize kLargeWindowSize(1000, 720);
+
+// Menu entries that leave the program or hand a file to another program.
+const QStringList kSkippedActions = {QStringLiteral("MainMenuFileTerminate"),
+                                     QStringLiteral("MainMenuHilfeDoku")};
+
+// Buttons that open a dialog of their own.
+const QStringList kDialogButtons = {QStringLiteral("btnStartCalibration"),
+                                    QStringLiteral("ButtonStartFactoryCalibration")};
+
+// A dialog that shows results only after an action: the action run before the picture.
+const QStringList kFillButtons = {QStringLiteral("SpeedButtonStartSearch")};
+
+QString plainCaption(QString text) {
+  return text.remove(QLatin1Char('&'));
+}
+
+// True when inner's nearest enclosing page control is outer.
+bool directlyInside(const QWidget* inner, const QTabWidget* outer) {
+  for (const QWidget* p = inner->parentWidget(); p; p = p->parentWidget()) {
+    if (p == outer) return true;
+    if (qobject_cast<const QTabWidget*>(p)) return false;
+  }
+  return false;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+ManualShots::ManualShots(const QString& folder) : mFolder(folder) {}
+
+QString ManualShots::Key(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
+  return out;
+}
+
+QList<ManualShot> ManualShots::Take(int language) {
+  mLanguage = language;
+  mShots.clear();
+  QDir().mkpath(mFolder);
+  sim::Simulation::instance().clear();
+  ManualPrompter prompter;
+  // The tabs every user sees; a picture of a further tab shows these and itself.
+  WriteSettings(language, false);
+  mDefaultTabNames.clear();
+  {
+    TMainWindowForm probe(prompter, QStringLiteral("sim"));
+    for (int i = 0; i < probe.ui.PageControl->count(); ++i)
+      if (probe.ui.PageControl->isTabVisible(i))
+        mDefaultTabNames << probe.ui.PageControl->widget(i)->objectName();
+  }
+  WriteSettings(language, true);
+  {
+    TMainWindowForm w(prompter, QStringLiteral("sim"));
+    w.setMinimumSize(0, 0);
+    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w.resize(kWindowSize);
+    w.show();
+    const QString title = w.windowTitle();
+    Save(w, {QStringLiteral("main_closed")}, title);
+    w.btnCAN_InitClick();
+    Save(w, {QStringLiteral("main_open")}, title);
+    ShootMenuDialogs(w);
+
+    w.ui.SpinEditNodeID->setValue(1);
+    w.btnNodeConnectClick();
+    QTabWidget* pages = w.ui.PageControl;
+    for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
+    ShootTabs(w, pages, QStringLiteral("tab_"), 0);
+    for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
+    w.resize(kWindowSize);
+    ShootButtonDialogs(w);
+    ShootMenuDialogs(w);
+
+    pages->setCurrentIndex(0);
+    if (!w.ui.MainMenuViewMonitor->isChecked()) w.MainMenuViewMonitorClick();
+    Save(w, {QStringLiteral("main_monitor")}, title);
+
+    if (w.ui.btnCAN_Close->isEnabled()) w.mCAN.Close();
+    w.hide();
+  }
+  sim::Simulation::instance().clear();
+  return mShots;
+}
+
+void ManualShots::WriteSettings(int language, bool expert) {
+  Pathes.SetAppFolder(TResourceHandler::tableText(9999));
+  QFile ini(Pathes.MainSettingsFile());
+  if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  ini.write(QStringLiteral("[Device_Settings]\r\nLast_Bitrate=3\r\nLast_NodeID=1\r\n"
+                           "[Global]\r\nLanguage=%1\r\nExpert=%2\r\nStartSearch=1\r\nEndSearch=8\r\n"
+                           "[PCAN_Settings]\r\nChannel=sim\r\n")
+                .arg(language)
+                .arg(expert ? 1 : 0)
+                .toUtf8());
+}
+
+void ManualShots::ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QString& prefix, int depth) {
+  for (int i = 0; i < pages->count(); ++i) {
+    if (!pages->isTabVisible(i) && depth > 0) continue;
+    QWidget* page = pages->widget(i);
+    window.resize(depth == 0 ? kWindowSize : kLargeWindowSize);
+    if (depth == 0)
+      for (int j = 0; j < pages->count(); ++j)
+        pages->setTabVisible(j, j == i || mDefaultTabNames.contains(pages->widget(j)->objectName()));
+    pages->setCurrentIndex(i);
+    const QString caption = plainCaption(pages->tabText(i));
+    QStringList names;
+    if (!Key(page->objectName()).isEmpty()) names << prefix + Key(page->objectName());
+    if (!Key(caption).isEmpty()) names << prefix + Key(caption);
+    Save(window, names, caption);
+    for (QTabWidget* inner : page->findChildren<QTabWidget*>())
+      if (directlyInside(inner, pages)) ShootTabs(window, inner, QStringLiteral("page_"), depth + 1);
+  }
+}
+
+void ManualShots::ShootMenuDialogs(TMainWindowForm& window) {
+  QList<QAction*> actions;
+  std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu())
+        collect(a->menu());
+      else if (!a->isSeparator() && !a->isCheckable() && !kSkippedActions.contains(a->objectName()))
+        actions << a;
+    }
+  };
+  for (QAction* top : window.menuBar()->actions())
+    if (top->menu()) collect(top->menu());
+  for (QAction* a : actions)
+    if (a->isEnabled()) ShootModal([a] { a->trigger(); });
+}
+
+void ManualShots::ShootButtonDialogs(TMainWindowForm& window) {
+  QTabWidget* pages = window.ui.PageControl;
+  for (const QString& name : kDialogButtons) {
+    auto* button = window.findChild<QAbstractButton*>(name);
+    if (!button) continue;
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->widget(i)->isAncestorOf(button)) pages->setCurrentIndex(i);
+    settle();
+    if (button->isEnabled()) ShootModal([button] { button->click(); });
+  }
+}
+
+void ManualShots::ShootModal(const std::function<void()>& open) {
+  bool pictured = false;
+  QWidget* closing = nullptr;
+  int closeTries = 0;
+  bool busy = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || busy) return;
+    busy = true;
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!pictured && dialog && !qobject_cast<QMessageBox*>(dialog)) {
+      pictured = true;
+      for (const QString& name : kFillButtons)
+        if (auto* b = dialog->findChild<QAbstractButton*>(name); b && b->isEnabled()) b->click();
+      dialog->adjustSize();
+      Save(*dialog, {QStringLiteral("dlg_") + Key(dialog->objectName())},
+           plainCaption(dialog->windowTitle()));
+    }
+    // A dialog that refuses to be rejected is hidden, which ends its modal loop as well.
+    if (modal != closing) {
+      closing = modal;
+      closeTries = 0;
+    }
+    if (dialog && ++closeTries < 5)
+      dialog->reject();
+    else
+      modal->hide();
+    busy = false;
+  });
+  watch.start();
+  open();
+  watch.stop();
+  settle();
+}
+
+bool ManualShots::Taken(const QString& name) const {
+  for (const ManualShot& s : mShots)
+    if (s.names.contains(name)) return true;
+  return false;
+}
+
+void ManualShots::Save(QWidget& widget, const QStringList& names, const QString& caption) {
+  if (names.isEmpty() || Taken(names.first())) return;
+  settle();
+  const QString file = QDir(mFolder).filePath(
+      names.first() + (mLanguage == 0 ? QStringLiteral("_de.png") : QStringLiteral("_en.png")));
+  if (!widget.grab().save(file)) return;
+  mShots.append({file, names, caption});
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTabWidget;
+class QWidget;
+class TMainWindowForm;
+
+// One picture for the manual: the file it was saved to, the names a manual text may use for it and the
+// caption the program shows for it (tab text or window title).
+struct ManualShot {
+  QString file;
+  QStringList names;
+  QString caption;
+};
+
+// Takes the manual's pictures from the program itself: the main window in its states, every tab and
+// every page of nested page controls (whatever pages the program has), and every dialog that a menu
+// entry or a dialog button opens, on the simulated demo bus, in one language.
+class ManualShots {
+ public:
+  explicit ManualShots(const QString& folder);
+
+  // language: 0 German, 1 English. Returns the pictures in the order they were taken.
+  QList<ManualShot> Take(int language);
+
+  // The name a picture gets from an object name or caption: letters and digits only.
+  static QString Key(const QString& text);
+
+ private:
+  void WriteSettings(int language, bool expert);
+  void ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QString& prefix, int depth);
+  void ShootMenuDialogs(TMainWindowForm& window);
+  void ShootButtonDialogs(TMainWindowForm& window);
+  // Runs open(); a modal dialog it opens is pictured once and closed again, as is anything it opens.
+  void ShootModal(const std::function<void()>& open);
+  void Save(QWidget& widget, const QStringList& names, const QString& caption);
+  bool Taken(const QString& name) const;
+
+  QString mFolder;
+  int mLanguage = 0;
+  QList<ManualShot> mShots;
+  QStringList mDefaultTabNames;
+};
