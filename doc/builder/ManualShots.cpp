@@ -24,6 +24,10 @@ constexpr QSize kWindowSize(860, 540);
 // The development pages are used with the window maximised; they get more room.
 constexpr QSize kLargeWindowSize(1000, 720);
 
+// The demo bus, with pressure on the transmitters so that the pictures show values.
+const QString kChannel = QStringLiteral(
+    "sim:1=TXB,pressure=4.25;2=TXA,rev=02.00,pressure=6.5;3=M7X;4=TXAV1;5=5100;6=6400;7=FOREIGN");
+
 // Menu entries that leave the program or hand a file to another program.
 const QStringList kSkippedActions = {QStringLiteral("MainMenuFileTerminate"),
                                      QStringLiteral("MainMenuHilfeDoku")};
@@ -80,7 +84,7 @@ QList<ManualShot> ManualShots::Take(int language) {
   }
   WriteSettings(language, true);
   {
-    TMainWindowForm w(prompter, QStringLiteral("sim"));
+    TMainWindowForm w(prompter, kChannel);
     w.setMinimumSize(0, 0);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     w.resize(kWindowSize);
@@ -95,6 +99,9 @@ QList<ManualShot> ManualShots::Take(int language) {
     w.btnNodeConnectClick();
     QTabWidget* pages = w.ui.PageControl;
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
+    if (auto* read = w.findChild<QAbstractButton*>(QStringLiteral("btnReadPressureValue"));
+        read && read->isEnabled())
+      read->click();
     ShootTabs(w, pages, QStringLiteral("tab_"), 0);
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
     w.resize(kWindowSize);
@@ -187,7 +194,7 @@ void ManualShots::ShootModal(const std::function<void()>& open) {
       pictured = true;
       for (const QString& name : kFillButtons)
         if (auto* b = dialog->findChild<QAbstractButton*>(name); b && b->isEnabled()) b->click();
-      dialog->adjustSize();
+      dialog->resize(dialog->size().expandedTo(dialog->sizeHint()));
       Save(*dialog, {QStringLiteral("dlg_") + Key(dialog->objectName())},
            plainCaption(dialog->windowTitle()));
     }
