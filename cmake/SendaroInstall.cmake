@@ -50,7 +50,6 @@ endif()
 add_test(NAME install_tree
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/InstallTreeTest.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_INSTALL_BINDIR} ${SENDARO_PRIVATE_LIBDIR} ${SENDARO_DATADIR} ${CMAKE_INSTALL_DATADIR})
-set_tests_properties(install_tree PROPERTIES RUN_SERIAL TRUE)
 
 # cpack -G DEB: a .deb whose dependencies dpkg-shlibdeps finds from the programs and libraries.
 set(CPACK_GENERATOR DEB)
