@@ -123,6 +123,7 @@ void TMainWindowForm::FormCreate() {
 
   const QPixmap logo(QStringLiteral(":/AboutLogo"));
   ui.ImageLogo->setPixmap(logo);
+  setWindowIcon(logo);  // the icon of the menu entry as well
 
   setFixedSize(kWidth, kHeight);
 
@@ -157,8 +158,8 @@ void TMainWindowForm::ReadSettingsBlock() {
   const QSignalBlocker blockNode(ui.SpinEditNodeID);
   TMainSettings ini;
   int bitrate = 3, nodeId = 1, timeout = 500, language = -1;
-  if (ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"), 3, 0, ui.cbBaudrate->count() - 1,
-                      bitrate)) {
+  if (ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_Bitrate"), 3, 0,
+                      ui.cbBaudrate->count() - 1, bitrate)) {
     ui.cbBaudrate->setCurrentIndex(bitrate);
     nodeId = ini.ReadInteger(TMainSettings::kDevice, QStringLiteral("Last_NodeID"), 1);
     ui.SpinEditNodeID->setValue(nodeId);
@@ -313,10 +314,11 @@ void TMainWindowForm::btnCAN_InitClick() {
     TMainSettings ini;
     hardware = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), 0);
     irq = ini.ReadInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), 7);
-    const bool ok = TMainSettings::ParseHex(ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"),
-                                                           QStringLiteral("0378")),
-                                            address) &&
-                    address <= 0xFFFF;
+    const bool ok =
+        TMainSettings::ParseHex(
+            ini.ReadString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), QStringLiteral("0378")),
+            address) &&
+        address <= 0xFFFF;
     if (!ok) {
       ini.MarkBad(TMainSettings::kPCAN, QStringLiteral("I_O_Address"));
       mPrompter.error(ini.BadValueMessage(128));

@@ -38,4 +38,9 @@ out=$(cd / && env -u LD_LIBRARY_PATH LD_DEBUG=files "$prefix/$bindir/sendaro-cli
 grep -q 'TX-B' <<<"$out" || fail "the scan found no TX-B: $out"
 grep -qF "$prefix/$libdir/libpcan_usb.so" "$root/ld.log" || fail "the driver library was not loaded from the installed tree"
 if grep -F 'file=' "$root/ld.log" | grep -qF "$build/"; then fail "a library was loaded from the build tree"; fi
+# The desktop program starts from there too (as far as its command line, on a screen nobody sees).
+if [ -e "$prefix/$bindir/sendaro" ]; then
+  (cd / && env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "$prefix/$bindir/sendaro" --help >/dev/null) ||
+    fail "the installed sendaro does not start"
+fi
 echo "installed tree in $prefix: ${#files[@]} files, scan ok"
