@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "TBusTraceControl.h"
 #include "TMainSettings.h"
+#include "TMonitorFeed.h"
 #include "TTabBootloader.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
@@ -73,6 +75,9 @@ void TMainWindowForm::AddPages() {
   MainMenuViewSimulation = new QAction(QStringLiteral("Simulation..."), this);
   MainMenuViewSimulation->setObjectName(QStringLiteral("MainMenuViewSimulation"));
   ui.MainMenuView->addAction(MainMenuViewSimulation);
+  busTraceControl = new TBusTraceControl(*ui.MainMenuExtras, *ui.MainStatusBar, mPrompter,
+                                         [this] { return CurrentChannel(); }, this);
+  monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
 
   QStyle* s = style();
   ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -391,6 +396,7 @@ void TMainWindowForm::MainMenuViewMonitorClick() {
 void TMainWindowForm::ApplyMonitor() {
   const bool on = ui.MainMenuViewMonitor->isChecked();
   ui.sbtnMonitor->setChecked(on);
+  monitorFeed->setActive(on && ui.sbtnMonitor->isVisible());
   if (on) {
     const int top = ui.pnTop->height();
     ui.pnBottom->show();

@@ -19,6 +19,8 @@ class TTabEntwicklung;
 class TTabBootloader;
 class TabBootloaderPage;
 class DevBootloaderPage;
+class TBusTraceControl;
+class TMonitorFeed;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -70,6 +72,8 @@ class TMainWindowForm : public QMainWindow {
   TTabEntwicklung* tabEntwicklung = nullptr;
   TTabBootloader* tabBootloader = nullptr;
   QAction* MainMenuViewSimulation = nullptr;
+  TBusTraceControl* busTraceControl = nullptr;  // Extras "Record bus trace..."
+  TMonitorFeed* monitorFeed = nullptr;          // live frames in the monitor pane (expert mode)
 
   tCANopenPEAK mCAN;
   std::unique_ptr<tCANopenDMU> mDMU;

@@ -1,4 +1,5 @@
 // The main window's localised captions.
+#include "TBusTraceControl.h"
 #include "TMainWindowForm.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
@@ -28,6 +29,7 @@ void TMainWindowForm::InitStrings() {
   ui.MainMenuViewMonitor->setText(T(4));
   ui.MainMenuExtras->setTitle(T(5));
   ui.MainMenuExtrasSettings->setText(T(6));
+  busTraceControl->InitStrings();
   ui.MainMenuHelp->setTitle(T(7));
   ui.MainMenuAbout->setText(T(8));
   ui.MainMenuHilfeDoku->setText(T(46));

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "GuiPrompter.h"
+#include "TBusTraceControl.h"
 #include "TMainWindowForm.h"
 #include "TSendaroApplication.h"
 #include "TSingleInstance.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption channelOption(
       QStringLiteral("channel"), QStringLiteral("CAN channel for this run."), QStringLiteral("CHANNEL"));
   parser.addOption(channelOption);
+  const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                       QStringLiteral("Record every CAN frame to FILE (candump log format)."),
+                                       QStringLiteral("FILE"));
+  parser.addOption(traceOption);
   parser.addHelpOption();
   parser.process(app);
 
@@ -40,6 +45,7 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &TSingleInstance::restoreRequested, window.get(),
                    &TMainWindowForm::RestoreFromOtherStart);
   window->ShowStartWindow();
+  if (parser.isSet(traceOption)) window->busTraceControl->Start(parser.value(traceOption));
   if (qEnvironmentVariableIsSet("SENDARO_STARTUP_TIME"))
     QTimer::singleShot(
         0, [&] { qInfo("window shown after %lld ms", static_cast<long long>(started.elapsed())); });

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -111,26 +112,79 @@ uint32_t PcanDriver::Status() {
   return mStatus();
 }
 
+namespace {
+
+// Counts the calls inside the library, also when one leaves by an exception.
+struct CallScope {
+  explicit CallScope(int& depth) : mDepth(depth) { ++mDepth; }
+  ~CallScope() { --mDepth; }
+  int& mDepth;
+};
+
+}  // namespace
+
+void PcanDriver::addTap(ICanFrameTap* tap) {
+  if (tap && std::find(mTaps.begin(), mTaps.end(), tap) == mTaps.end()) mTaps.push_back(tap);
+}
+
+void PcanDriver::removeTap(ICanFrameTap* tap) {
+  mTaps.erase(std::remove(mTaps.begin(), mTaps.end(), tap), mTaps.end());
+}
+
+void PcanDriver::tapRead(uint32_t rc, const CanMsg& msg) {
+  // A frame came back unless the queue was empty or the call itself was refused (codes above the
+  // status bits).
+  if (mTaps.empty() || (rc & CAN_ERR_QRCVEMPTY) || (rc & ~0xFFu)) return;
+  const auto now = std::chrono::system_clock::now();
+  const std::vector<ICanFrameTap*> taps = mTaps;  // a tap may remove itself
+  for (ICanFrameTap* tap : taps) tap->frame(msg, false, now);
+}
+
 uint32_t PcanDriver::Write(CanMsg& msg) {
   requireLoaded();
-  return mWrite(&msg);
+  uint32_t rc;
+  {
+    CallScope scope(mCallDepth);
+    rc = mWrite(&msg);
+  }
+  if (rc == CAN_ERR_OK && !mTaps.empty()) {
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<ICanFrameTap*> taps = mTaps;
+    for (ICanFrameTap* tap : taps) tap->frame(msg, true, now);
+  }
+  return rc;
 }
 
 uint32_t PcanDriver::Read(CanMsg& msg) {
   requireLoaded();
-  return mRead(&msg);
+  uint32_t rc;
+  {
+    CallScope scope(mCallDepth);
+    rc = mRead(&msg);
+  }
+  tapRead(rc, msg);
+  return rc;
 }
 
 uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
   requireLoaded();
-  if (mReadTimeout) return mReadTimeout(&msg, timeoutMs);
-  // A library without a timed read: poll, yielding the processor between empty reads.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (true) {
-    const uint32_t rc = mRead(&msg);
-    if (!(rc & CAN_ERR_QRCVEMPTY) || std::chrono::steady_clock::now() >= deadline) return rc;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  uint32_t rc;
+  {
+    CallScope scope(mCallDepth);
+    if (mReadTimeout) {
+      rc = mReadTimeout(&msg, timeoutMs);
+    } else {
+      // A library without a timed read: poll, yielding the processor between empty reads.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      while (true) {
+        rc = mRead(&msg);
+        if (!(rc & CAN_ERR_QRCVEMPTY) || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
   }
+  tapRead(rc, msg);
+  return rc;
 }
 
 QString PcanDriver::lastErrorText() const {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "can/CanMsg.h"
+#include "can/ICanFrameTap.h"
 
 // Binds one PCAN driver library at run time. Hardware type 0 selects the USB library, 2, 3, 5 and 6
 // the dongle library. The program's own folder is searched first, then the system search path.
@@ -44,8 +46,18 @@ class PcanDriver {
   // The library's explanation of its last failure, when it offers one.
   QString lastErrorText() const;
 
+  // Taps see every frame written or read through this driver (bus trace, live monitor).
+  void addTap(ICanFrameTap* tap);
+  void removeTap(ICanFrameTap* tap);
+  // True while a write or read call is inside the library (a reader outside the exchanges waits).
+  bool inCall() const { return mCallDepth > 0; }
+
  private:
   void requireLoaded() const;
+  void tapRead(uint32_t rc, const CanMsg& msg);
+
+  std::vector<ICanFrameTap*> mTaps;
+  int mCallDepth = 0;
 
   void* mHandle = nullptr;
   QString mPath;

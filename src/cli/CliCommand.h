@@ -13,10 +13,19 @@ class CliUsageError : public std::runtime_error {
   explicit CliUsageError(const QString& m) : std::runtime_error(m.toStdString()) {}
 };
 
-// A device or bus failure, already in the program's own wording (exit status 1).
+// A device or bus failure, already in the program's own wording (exit status 1). Where a device
+// access failed, the result code (1 SDO abort, 2 driver refused, 3 no answer in time) and its data
+// (the abort code for 1, the driver code for 2) go with it; -1 where there is none.
 class CliFailure : public std::runtime_error {
  public:
-  explicit CliFailure(const QString& m) : std::runtime_error(m.toStdString()) {}
+  explicit CliFailure(const QString& m, int resultCode = -1, uint32_t code = 0)
+      : std::runtime_error(m.toStdString()), mResultCode(resultCode), mCode(code) {}
+  int resultCode() const { return mResultCode; }
+  uint32_t code() const { return mCode; }
+
+ private:
+  int mResultCode;
+  uint32_t mCode;
 };
 
 // One command of sendaro-cli. Each command's source file registers itself with a static

@@ -8,10 +8,19 @@
 #include "cli/CliCommand.h"
 #include "common/TResourceHandler.h"
 
-CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOut(stdout), mErr(stderr) {}
+CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOut(stdout), mErr(stderr) {
+  mPrompter.setJson(mOptions.json);
+  if (mOptions.trace.isEmpty()) return;
+  if (!mTrace.start(mOptions.trace, BusTrace::InterfaceName(mOptions.channel), PcanDriver::process()))
+    throw CliFailure(ResourceHandler.getResourceString(2105).arg(mOptions.trace, mTrace.errorText()));
+}
 
 CliContext::~CliContext() {
   if (mOpen) mCAN.Close();
+  if (mTrace.recording() && !mTrace.stop()) {
+    mErr << ResourceHandler.getResourceString(2105).arg(mOptions.trace, mTrace.errorText()) << '\n';
+    mErr.flush();
+  }
 }
 
 void CliContext::result(const QString& text, const QJsonObject& fields) {
@@ -20,6 +29,10 @@ void CliContext::result(const QString& text, const QJsonObject& fields) {
   else
     mOut << text << '\n';
   mOut.flush();
+}
+
+void CliContext::jsonResult(const QJsonObject& fields) {
+  if (mOptions.json) result(QString(), fields);
 }
 
 void CliContext::openAdapter() {
@@ -31,7 +44,7 @@ void CliContext::openAdapter() {
     QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
     const QString detail = driver.lastErrorText();
     if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
-    throw CliFailure(text);
+    throw CliFailure(text, 2, rc);
   }
   mOpen = true;
 }

@@ -5,6 +5,7 @@
 #include <QTextStream>
 #include <memory>
 
+#include "can/BusTrace.h"
 #include "can/tCANopenPEAK.h"
 #include "common/ConsolePrompter.h"
 #include "device/tCANopenDMU.h"
@@ -24,6 +25,7 @@ struct CliGlobalOptions {
 // What a command works with: the options, the console prompter and the opened adapter.
 class CliContext {
  public:
+  // Starts the bus trace of --trace; a file that cannot be created raises CliFailure.
   explicit CliContext(const CliGlobalOptions& options);
   ~CliContext();
 
@@ -33,6 +35,9 @@ class CliContext {
   QTextStream& err() { return mErr; }
   // Prints one result line: `text` for people, or `fields` as one compact JSON object with --json.
   void result(const QString& text, const QJsonObject& fields);
+  // A result that people do not need to see (the command's success is its exit status): printed
+  // only with --json.
+  void jsonResult(const QJsonObject& fields);
 
   // Opens the adapter on the chosen channel (once); a failure raises CliFailure with the program's text.
   void openAdapter();
@@ -46,6 +51,7 @@ class CliContext {
 
  private:
   CliGlobalOptions mOptions;
+  BusTrace mTrace;  // outlives the adapter, so that the last frames are in the file
   ConsolePrompter mPrompter;
   QTextStream mOut;
   QTextStream mErr;

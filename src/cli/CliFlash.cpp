@@ -1,5 +1,8 @@
 // flash FILE: the firmware update of the tab against --node; result lines on stdout, progress on stderr.
 
+#include <QDateTime>
+#include <QJsonObject>
+
 #include "cli/CliCommand.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/FirmwareUpdate.h"
@@ -22,8 +25,9 @@ int runFlash(CliContext& ctx, QStringList args) {
   tBootloaderOutput output;
   output.memoLine = [&](const QString& text) {
     lastLine = text.mid(1);  // the blank that follows the time stamp in the memo
-    ctx.out() << lastLine << '\n';
-    ctx.out().flush();
+    ctx.result(lastLine, QJsonObject{{QStringLiteral("time"),
+                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                                     {QStringLiteral("text"), lastLine}});
   };
   output.progress = [&](int lo, int hi, int pos) {
     if (pos == lo) {
@@ -34,15 +38,26 @@ int runFlash(CliContext& ctx, QStringList args) {
     const int percent = int(qint64(pos - lo) * 100 / (hi - lo));
     if (percent / 10 == lastPercent / 10) return;
     lastPercent = percent;
-    ctx.err() << (passes == 0 ? "write " : "verify ") << percent << "%\n";
+    if (ctx.options().json)
+      ctx.err() << QStringLiteral("{\"progress\":\"%1\",\"percent\":%2}\n")
+                       .arg(QLatin1String(passes == 0 ? "write" : "verify"))
+                       .arg(percent);
+    else
+      ctx.err() << (passes == 0 ? "write " : "verify ") << percent << "%\n";
     ctx.err().flush();
   };
 
   ctx.prompter().setOpenFile(args.first());
   tFirmwareUpdate update(dmu, memory, ctx.prompter(), output);
-  if (!update.btnLoadHexFileClick()) return 1;  // the reason is on stdout and stderr already
+  if (!update.btnLoadHexFileClick()) {
+    if (!ctx.options().json) return 1;  // the reason is on stdout and stderr already
+    const QString error = ctx.prompter().takeError();
+    throw CliFailure(error.isEmpty() ? lastLine : error);
+  }
   switch (update.btnProgrammierenClick()) {
     case tFlowResult::Done:
+      ctx.jsonResult(QJsonObject{{QStringLiteral("flash"), QStringLiteral("done")},
+                                 {QStringLiteral("node"), dmu.mNodeID}});
       return 0;
     case tFlowResult::ProgrammingFailed:
     case tFlowResult::DisableFailed:

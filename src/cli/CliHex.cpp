@@ -1,6 +1,7 @@
 // hex FILE [--bin OUT] [--listing]
 
 #include <QFile>
+#include <QJsonObject>
 
 #include "cli/CliCommand.h"
 #include "firmware/ProgramMemory.h"
@@ -25,13 +26,21 @@ int runHex(CliContext& ctx, QStringList args) {
       throw CliFailure(QStringLiteral("Cannot write %1: %2").arg(bin, out.errorString()));
   }
   if (listing) {
-    for (const QString& line : result.memoLines) ctx.out() << line << '\n';
+    // One result per listing line "AAAA BB".
+    for (const QString& line : result.memoLines)
+      ctx.result(line, QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0)},
+                                   {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1)}});
   } else {
-    ctx.out() << QStringLiteral("%1: %2 bytes in 0000..7FFF, first byte %3")
-                     .arg(result.fileName)
-                     .arg(result.memoLines.size())
-                     .arg(QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper())
-              << '\n';
+    const QString first = QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper();
+    QJsonObject fields{{QStringLiteral("file"), result.fileName},
+                       {QStringLiteral("bytes"), result.memoLines.size()},
+                       {QStringLiteral("firstByte"), first}};
+    if (!bin.isEmpty()) fields.insert(QStringLiteral("bin"), bin);
+    ctx.result(QStringLiteral("%1: %2 bytes in 0000..7FFF, first byte %3")
+                   .arg(result.fileName)
+                   .arg(result.memoLines.size())
+                   .arg(first),
+               fields);
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // nmt start|stop|preop|reset|reset-comm, store, restore
 
+#include <QJsonObject>
+
 #include "can/SdoErrorText.h"
 #include "cli/CliCommand.h"
 
@@ -23,7 +25,8 @@ int runNmt(CliContext& ctx, QStringList args) {
     rc = master.ResetCommunication();
   else
     throw CliUsageError(QStringLiteral("unknown NMT command \"%1\"").arg(what));
-  if (rc != 0) throw CliFailure(tCANopenPEAK::DecodePEAKError(rc));
+  if (rc != 0) throw CliFailure(tCANopenPEAK::DecodePEAKError(rc), SDO_DRIVER_ERROR, rc);
+  ctx.jsonResult(QJsonObject{{QStringLiteral("nmt"), what}, {QStringLiteral("node"), master.mNodeID}});
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // pressure [--unit NAME] [--count K] [--interval MS]
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <chrono>
 #include <thread>
 
@@ -42,22 +44,27 @@ int runPressure(CliContext& ctx, QStringList args) {
     double value = 0.0;
     uint32_t err = 0;
     const uint8_t rc = dmu.GetPressureValueInBar(value, err);
+    const QDateTime taken = QDateTime::currentDateTimeUtc();
     switch (rc) {
       case SDO_OK: {
         dmu.setPressureValueInBar(value);
         const int digits = dmu.GetDisplayDigits(uint8_t(unit));
-        ctx.out() << DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(uint8_t(unit), value), digits,
-                                           QLocale::c())
-                  << ' ' << shownUnit << '\n';
-        ctx.out().flush();
+        const double shown = tCANopenDMU::ConvertBarToUnit(uint8_t(unit), value);
+        const QString text = DeviceInfo::FixedText(shown, digits, QLocale::c());
+        ctx.result(text + QLatin1Char(' ') + shownUnit,
+                   QJsonObject{{QStringLiteral("time"), taken.toString(Qt::ISODateWithMs)},
+                               {QStringLiteral("value"), text.toDouble()},
+                               {QStringLiteral("unit"), shownUnit},
+                               {QStringLiteral("text"), text},
+                               {QStringLiteral("bar"), value}});
         break;
       }
       case SDO_ABORT:
-        throw CliFailure(tCANopenPEAK::DecodeSDOAbortCode(uint32_t(value)));
+        throw CliFailure(tCANopenPEAK::DecodeSDOAbortCode(uint32_t(value)), rc, uint32_t(value));
       case SDO_DRIVER_ERROR:
-        throw CliFailure(tCANopenPEAK::DecodePEAKError(err));
+        throw CliFailure(tCANopenPEAK::DecodePEAKError(err), rc, err);
       default:
-        throw CliFailure(QStringLiteral("Timeout"));
+        throw CliFailure(QStringLiteral("Timeout"), rc);
     }
   }
   return 0;

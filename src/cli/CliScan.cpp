@@ -1,5 +1,7 @@
 // scan [--from N] [--to N] [--scan-timeout MS]
 
+#include <QJsonObject>
+
 #include "cli/CliCommand.h"
 #include "device/BusScanner.h"
 
@@ -20,9 +22,19 @@ int runScan(CliContext& ctx, QStringList args) {
   scanner.setRange(from, to);
   scanner.setTimeout(timeout);
   scanner.setLocale(QLocale::c());
+  // A number column that the device did not give stays null in JSON.
+  auto number = [](const QString& text) {
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    return ok ? QJsonValue(qint64(v)) : QJsonValue();
+  };
   scanner.onRow = [&](const BusScanner::Row& row) {
-    ctx.out() << row.cells().join(QLatin1Char('\t')) << '\n';
-    ctx.out().flush();
+    ctx.result(row.cells().join(QLatin1Char('\t')),
+               QJsonObject{{QStringLiteral("node"), row.nodeId},
+                           {QStringLiteral("type"), row.type},
+                           {QStringLiteral("range"), row.range},
+                           {QStringLiteral("serial"), number(row.serial)},
+                           {QStringLiteral("product"), number(row.product)}});
   };
   scanner.Scan();
   return 0;

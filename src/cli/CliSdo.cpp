@@ -1,5 +1,7 @@
 // sdo read INDEX SUB | sdo write INDEX SUB VALUE [--len L]
 
+#include <QJsonObject>
+
 #include "can/SdoErrorText.h"
 #include "can/SdoValueText.h"
 #include "cli/CliCommand.h"
@@ -24,11 +26,25 @@ int runSdo(CliContext& ctx, QStringList args) {
   tCANopenPEAK& master = ctx.master();
   uint32_t canErr = 0;
   const uint8_t rc = master.RW_Object(write ? atWrite : atRead, index, sub, data, canErr, uint8_t(lenArg));
-  if (rc != SDO_OK) throw CliFailure(SdoErrorText(rc, data, canErr, master.mNodeID));
-  if (write)
-    ctx.out() << QStringLiteral("%1").arg(data, 8, 16, QLatin1Char('0')).toUpper() << '\n';
-  else
-    for (const QString& line : SdoValueLines(data)) ctx.out() << line << '\n';
+  if (rc != SDO_OK)
+    throw CliFailure(SdoErrorText(rc, data, canErr, master.mNodeID), rc,
+                     rc == SDO_DRIVER_ERROR ? canErr : data);
+  const QString hex = QStringLiteral("%1").arg(data, 8, 16, QLatin1Char('0')).toUpper();
+  QJsonObject fields{
+      {QStringLiteral("node"), master.mNodeID},
+      {QStringLiteral("index"), QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper()},
+      {QStringLiteral("subindex"), QStringLiteral("%1").arg(sub, 2, 16, QLatin1Char('0')).toUpper()},
+      {QStringLiteral("hex"), hex}};
+  if (write) {
+    ctx.result(hex, fields);
+    return 0;
+  }
+  const QStringList lines = SdoValueLines(data);
+  fields.insert(QStringLiteral("uint32"), qint64(data));
+  fields.insert(QStringLiteral("int32"), qint64(int32_t(data)));
+  fields.insert(QStringLiteral("double"), FloatBitsToText(data));
+  fields.insert(QStringLiteral("string"), lines.last().mid(lines.last().indexOf(QLatin1Char(':')) + 2));
+  ctx.result(lines.join(QLatin1Char('\n')), fields);
   return 0;
 }
 

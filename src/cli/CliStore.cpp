@@ -1,5 +1,7 @@
 // store | restore: parameter storage of the device
 
+#include <QJsonObject>
+
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "common/TResourceHandler.h"
@@ -16,8 +18,12 @@ int runStorage(CliContext& ctx, const QStringList& args, bool store) {
   const uint8_t rc = store ? dmu.StoreParameters(err) : dmu.RestoreParameters(err);
   if (rc != SDO_OK)
     throw CliFailure(ResourceHandler.getResourceString(store ? 147 : 149) + QLatin1Char('\n') +
-                     dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err));
-  ctx.out() << ResourceHandler.getResourceString(store ? 146 : 148) << '\n';
+                         dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
+                     rc, rc == SDO_DRIVER_ERROR ? err : dmu.LastAnswerData());
+  const QString text = ResourceHandler.getResourceString(store ? 146 : 148);
+  ctx.result(text, QJsonObject{{QLatin1String(store ? "store" : "restore"), true},
+                               {QStringLiteral("node"), dmu.mNodeID},
+                               {QStringLiteral("text"), text}});
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // sendaro-cli: the service tool's functions for scripts, production lines and checks.
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <cstdio>
 
@@ -32,6 +34,22 @@ int languageOf(const QString& lang) {
   throw CliUsageError(QStringLiteral("--lang must be de or en"));
 }
 
+// A failure on stderr: the text, or with --json one object with the exit code, the result code of the
+// device access (null where there is none), the abort or driver code that goes with it, and the text.
+void printError(bool json, int exitCode, const QString& text, int resultCode = -1, uint32_t code = 0) {
+  if (!json) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return;
+  }
+  QJsonObject error{{QStringLiteral("exitCode"), exitCode}, {QStringLiteral("text"), text}};
+  error.insert(QStringLiteral("resultCode"), resultCode >= 0 ? QJsonValue(resultCode) : QJsonValue());
+  const QString hex =
+      QStringLiteral("0x") + QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper();
+  if (resultCode == 1) error.insert(QStringLiteral("abortCode"), hex);
+  if (resultCode == 2) error.insert(QStringLiteral("driverCode"), hex);
+  std::fprintf(stderr, "%s\n", QJsonDocument(error).toJson(QJsonDocument::Compact).constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,19 +58,18 @@ int main(int argc, char** argv) {
   ResourceHandler.mLanguageId = QLocale::system().language() == QLocale::German ? 0 : 1;
 
   const CliCommand* command = nullptr;
+  // --json may stand anywhere on the line; it also decides how failures are written.
+  const bool json = args.removeAll(QStringLiteral("--json")) > 0;
   try {
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
       printUsage(args.isEmpty() ? stderr : stdout);
       return args.isEmpty() ? 2 : 0;
     }
     CliGlobalOptions options;
+    options.json = json;
     // Global options come before the command word.
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
       const QString name = args.takeFirst();
-      if (name == QLatin1String("--json")) {
-        options.json = true;
-        continue;
-      }
       if (args.isEmpty()) throw CliUsageError(QStringLiteral("%1 needs a value").arg(name));
       const QString value = args.takeFirst();
       if (name == QLatin1String("--channel"))
@@ -81,19 +98,26 @@ int main(int argc, char** argv) {
     CliContext context(options);
     const int rc = command->run(context, args);
     context.out().flush();
+    // A command that ended with a message box's error instead of an exception.
+    if (rc != 0 && json) printError(true, rc, context.prompter().takeError());
     return rc;
   } catch (const CliUsageError& e) {
-    std::fprintf(stderr, "sendaro-cli: %s\n", e.what());
-    printUsage(stderr, command);
+    const QString text = QStringLiteral("sendaro-cli: ") + QString::fromStdString(e.what());
+    if (json) {
+      printError(true, 2, text);
+    } else {
+      printError(false, 2, text);
+      printUsage(stderr, command);
+    }
     return 2;
   } catch (const CliFailure& e) {
-    std::fprintf(stderr, "%s\n", QString::fromUtf8(e.what()).toLocal8Bit().constData());
+    printError(json, 1, QString::fromUtf8(e.what()), e.resultCode(), e.code());
     return 1;
   } catch (const eSendaro& e) {
-    std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+    printError(json, 1, e.message());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", QString::fromUtf8(e.what()).toLocal8Bit().constData());
+    printError(json, 1, QString::fromUtf8(e.what()));
     return 1;
   }
 }

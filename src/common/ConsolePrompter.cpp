@@ -1,11 +1,46 @@
 #include "common/ConsolePrompter.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
-IPrompter::Button ConsolePrompter::message(Kind, const QString& text, Buttons buttons, const QString& title) {
+namespace {
+const char* kindName(IPrompter::Kind kind) {
+  switch (kind) {
+    case IPrompter::Kind::Error:
+      return "error";
+    case IPrompter::Kind::Information:
+      return "information";
+    case IPrompter::Kind::Confirmation:
+      return "confirmation";
+    case IPrompter::Kind::Warning:
+      return "warning";
+    case IPrompter::Kind::Plain:
+      break;
+  }
+  return "message";
+}
+}  // namespace
+
+QString ConsolePrompter::takeError() {
+  const QString e = mError;
+  mError.clear();
+  return e;
+}
+
+IPrompter::Button ConsolePrompter::message(Kind kind, const QString& text, Buttons buttons,
+                                           const QString& title) {
   const QString line = title.isEmpty() ? text : title + QStringLiteral(": ") + text;
-  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  if (!mJson) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  } else if (kind == Kind::Error) {
+    mError = mError.isEmpty() ? line : mError + QLatin1Char('\n') + line;
+  } else {
+    const QJsonObject o{{QStringLiteral("message"), QLatin1String(kindName(kind))},
+                        {QStringLiteral("text"), line}};
+    std::fprintf(stderr, "%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+  }
   std::fflush(stderr);
   if (mAnswerYes) {
     for (Button b : {Yes, Ok, Retry, Ignore})

@@ -15,8 +15,14 @@ class ConsolePrompter : public IPrompter {
 
   void setOpenFile(const QString& f) { mOpenFile = f; }
   void setSaveFile(const QString& f) { mSaveFile = f; }
+  // Output for programs: messages become JSON objects {"message": kind, "text": ...}; error messages
+  // are kept back for the command's one error object (takeError).
+  void setJson(bool on) { mJson = on; }
+  QString takeError();
 
  private:
   bool mAnswerYes;
+  bool mJson = false;
+  QString mError;
   QString mOpenFile, mSaveFile;
 };

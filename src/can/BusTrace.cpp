@@ -1,0 +1,130 @@
+#include "can/BusTrace.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+
+#include "can/PcanDriver.h"
+
+BusTrace::~BusTrace() {
+  stop();
+}
+
+bool BusTrace::start(const QString& fileName, const QString& interfaceName, PcanDriver& driver) {
+  stop();
+  std::FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "wb");
+  {
+    std::lock_guard lock(mMutex);
+    mError.clear();
+    if (!file) {
+      mError = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+    mFile = file;
+    mFileName = fileName;
+    mInterface = interfaceName.toUtf8();
+    mBuffer.clear();
+    mBuffer.reserve(cBufferLimit + 128);
+    mStopping = false;
+  }
+  mWriter = std::thread([this] { writerLoop(); });
+  mDriver = &driver;
+  driver.addTap(this);
+  return true;
+}
+
+bool BusTrace::stop() {
+  if (mDriver) {
+    mDriver->removeTap(this);
+    mDriver = nullptr;
+  }
+  if (mWriter.joinable()) {
+    {
+      std::lock_guard lock(mMutex);
+      mStopping = true;
+    }
+    mWake.notify_all();
+    mWriter.join();
+  }
+  std::lock_guard lock(mMutex);
+  if (mFile) {
+    writeOutLocked();
+    if (std::fclose(mFile) != 0 && mError.isEmpty()) mError = QString::fromLocal8Bit(std::strerror(errno));
+    mFile = nullptr;
+  }
+  return mError.isEmpty();
+}
+
+QString BusTrace::errorText() const {
+  std::lock_guard lock(mMutex);
+  return mError;
+}
+
+void BusTrace::frame(const CanMsg& msg, bool /*transmitted*/, time_point when) {
+  const QByteArray line = CandumpLine(msg, mInterface, when);
+  std::lock_guard lock(mMutex);
+  if (!mFile) return;
+  mBuffer += line;
+  mBuffer += '\n';
+  if (mBuffer.size() >= cBufferLimit) writeOutLocked();
+}
+
+void BusTrace::writeOutLocked() {
+  if (!mFile || mBuffer.isEmpty()) return;
+  // After a failed write the trace stops growing; the reason stays for stop() to report.
+  if (mError.isEmpty()) {
+    if (std::fwrite(mBuffer.constData(), 1, size_t(mBuffer.size()), mFile) != size_t(mBuffer.size()) ||
+        std::fflush(mFile) != 0)
+      mError = QString::fromLocal8Bit(std::strerror(errno));
+  }
+  mBuffer.clear();
+}
+
+void BusTrace::writerLoop() {
+  std::unique_lock lock(mMutex);
+  while (!mStopping) {
+    mWake.wait_for(lock, cFlushPeriod, [this] { return mStopping; });
+    writeOutLocked();
+  }
+}
+
+QByteArray BusTrace::CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
+  char buf[96];
+  int n = std::snprintf(buf, sizeof buf, "(%lld.%06lld) ", static_cast<long long>(us / 1000000),
+                        static_cast<long long>(us % 1000000));
+  QByteArray line(buf, n);
+  line += interfaceName;
+  line += ' ';
+  const bool extended = msg.MsgType & MSGTYPE_EXTENDED;
+  n = extended ? std::snprintf(buf, sizeof buf, "%08X#", unsigned(msg.Id & 0x1FFFFFFFu))
+               : std::snprintf(buf, sizeof buf, "%03X#", unsigned(msg.Id & 0x7FFu));
+  line.append(buf, n);
+  const unsigned len = msg.Len > 8 ? 8 : msg.Len;
+  if (msg.MsgType & MSGTYPE_RTR) {
+    line += 'R';
+    if (len > 0) line += kHex[len];
+    return line;
+  }
+  for (unsigned i = 0; i < len; ++i) {
+    line += kHex[msg.Data[i] >> 4];
+    line += kHex[msg.Data[i] & 0x0F];
+  }
+  return line;
+}
+
+QString BusTrace::InterfaceName(const QString& channel) {
+  QString name = channel.trimmed();
+  if (name == QLatin1String("sim") || name.startsWith(QLatin1String("sim:"))) return QStringLiteral("sim");
+  const int colon = name.indexOf(QLatin1Char(':'));
+  if (colon >= 0) name = name.mid(colon + 1);
+  // A URL-like interface (virtualcan:tcp://host:port/can0) ends in the interface's own name.
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  if (slash >= 0) name = name.mid(slash + 1);
+  // The log's fields are separated by blanks: keep the name to one plain word.
+  static const QRegularExpression kOther(QStringLiteral("[^A-Za-z0-9_.-]"));
+  name.replace(kOther, QStringLiteral("_"));
+  return name.isEmpty() ? QStringLiteral("can0") : name.left(32);
+}

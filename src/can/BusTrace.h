@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "can/ICanFrameTap.h"
+
+class PcanDriver;
+
+// Records every frame that passes the driver to a file in the candump log format of the Linux CAN
+// utilities, one frame per line: "(1436509052.249713) can0 605#4018100100000000", a remote frame as
+// "123#R" or "123#R4", a 29-bit identifier as eight hex digits. Lines are collected in a small
+// buffer that is written out when it fills and at least every quarter second by a writer thread, so
+// that a crash loses well under a second of the trace and memory does not grow with it.
+class BusTrace : public ICanFrameTap {
+ public:
+  BusTrace() = default;
+  ~BusTrace() override;
+  BusTrace(const BusTrace&) = delete;
+  BusTrace& operator=(const BusTrace&) = delete;
+
+  // Creates (or empties) the file and starts recording the driver's frames under the interface name.
+  // False with errorText() when the file cannot be created.
+  bool start(const QString& fileName, const QString& interfaceName, PcanDriver& driver);
+  // Stops recording and closes the file; false with errorText() when a write failed meanwhile.
+  bool stop();
+  bool recording() const { return mDriver != nullptr; }
+  QString fileName() const { return mFileName; }
+  QString errorText() const;
+
+  void frame(const CanMsg& msg, bool transmitted, time_point when) override;
+
+  // One line of the log without its line end.
+  static QByteArray CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when);
+  // The interface name written for a channel text: "socketcan:can0" -> "can0",
+  // "virtualcan:tcp://127.0.0.1:35468/can0" -> "can0", "sim:..." -> "sim".
+  static QString InterfaceName(const QString& channel);
+
+  // Buffer size at which lines are written at once, and the writer thread's period.
+  static constexpr int cBufferLimit = 64 * 1024;
+  static constexpr std::chrono::milliseconds cFlushPeriod{250};
+
+ private:
+  void writeOutLocked();
+  void writerLoop();
+
+  PcanDriver* mDriver = nullptr;
+  QString mFileName;
+  QByteArray mInterface;
+  std::FILE* mFile = nullptr;
+  QByteArray mBuffer;
+  mutable std::mutex mMutex;
+  std::condition_variable mWake;
+  std::thread mWriter;
+  bool mStopping = false;
+  QString mError;
+};

@@ -1,0 +1,216 @@
+// sendaro-cli --json: every result line is one JSON object with its fields, failures one object on
+// stderr; --trace records the run's frames.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "CliTestSupport.h"
+#include "firmware/BootloaderTestSupport.h"
+
+namespace {
+
+CliRun RunJson(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), QStringList{"--json", "--lang", "en"} + args);
+  CliRun r;
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+// Every non-empty line as a JSON object; a line that is not one fails the test.
+QList<QJsonObject> Objects(const QString& text) {
+  QList<QJsonObject> objects;
+  for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    EXPECT_TRUE(doc.isObject()) << "not a JSON object: " << line.toStdString();
+    objects << doc.object();
+  }
+  return objects;
+}
+
+void ExpectFields(const QJsonObject& o, const QStringList& fields) {
+  for (const QString& f : fields) EXPECT_TRUE(o.contains(f)) << "missing " << f.toStdString();
+}
+
+const QString kDemo = QStringLiteral("sim:1=TXB;2=TXA,rev=02.00;7=FOREIGN");
+
+}  // namespace
+
+TEST(CliJson, ScanRows) {
+  const CliRun r = RunJson({"--channel", kDemo, "scan", "--scan-timeout", "30"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const auto rows = Objects(r.out);
+  ASSERT_EQ(rows.size(), 3);
+  ExpectFields(rows[0], {"node", "type", "range", "serial", "product"});
+  EXPECT_EQ(rows[0]["node"].toInt(), 1);
+  EXPECT_EQ(rows[0]["type"].toString(), "TX-B");
+  EXPECT_EQ(rows[0]["serial"].toInteger(), 2100001);
+  EXPECT_EQ(rows[0]["product"].toInteger(), 2100);
+  EXPECT_EQ(rows[2]["node"].toInt(), 7);
+}
+
+TEST(CliJson, InfoFields) {
+  const CliRun r = RunJson({"--channel", kDemo, "--node", "1", "info"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const auto o = Objects(r.out);
+  ASSERT_EQ(o.size(), 1);
+  ExpectFields(o[0], {"node", "vendor", "type", "found", "productCode", "serial", "revision", "unit",
+                      "rangeStart", "rangeEnd", "range", "rangeStartBar", "rangeEndBar"});
+  EXPECT_EQ(o[0]["type"].toString(), "TX-B");
+  EXPECT_EQ(o[0]["serial"].toInteger(), 2100001);
+  EXPECT_EQ(o[0]["revision"].toString(), "01.05");
+  EXPECT_EQ(o[0]["unit"].toString(), "bar");
+  EXPECT_DOUBLE_EQ(o[0]["rangeEnd"].toDouble(), 10.0);
+}
+
+TEST(CliJson, PressureSamplesWithTimeStamps) {
+  const CliRun r =
+      RunJson({"--channel", "sim:1=TXB,pressure=2.5", "pressure", "--count", "2", "--interval", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const auto samples = Objects(r.out);
+  ASSERT_EQ(samples.size(), 2);
+  for (const QJsonObject& s : samples) {
+    ExpectFields(s, {"time", "value", "unit", "text", "bar"});
+    EXPECT_TRUE(QDateTime::fromString(s["time"].toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_NEAR(s["value"].toDouble(), 2.5, 0.01);
+    EXPECT_EQ(s["unit"].toString(), "bar");
+  }
+}
+
+TEST(CliJson, SdoReadAndWrite) {
+  const CliRun read = RunJson({"--channel", "sim:7=FOREIGN", "--node", "7", "sdo", "read", "1018", "1"});
+  ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+  const auto o = Objects(read.out);
+  ASSERT_EQ(o.size(), 1);
+  EXPECT_EQ(o[0]["index"].toString(), "1018");
+  EXPECT_EQ(o[0]["subindex"].toString(), "01");
+  EXPECT_EQ(o[0]["hex"].toString(), "00000123");
+  EXPECT_EQ(o[0]["uint32"].toInteger(), 291);
+  EXPECT_EQ(o[0]["int32"].toInteger(), 291);
+  ExpectFields(o[0], {"node", "double", "string"});
+
+  const CliRun write = RunJson(
+      {"--channel", "sim:7=FOREIGN", "--node", "7", "sdo", "write", "1010", "1", "$65766173", "--len", "4"});
+  ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+  const auto w = Objects(write.out);
+  ASSERT_EQ(w.size(), 1);
+  EXPECT_EQ(w[0]["hex"].toString(), "00000000");
+}
+
+TEST(CliJson, NmtStoreRestore) {
+  const struct {
+    QStringList args;
+    const char* field;
+  } cases[] = {
+      {{"nmt", "start"}, "nmt"},
+      {{"store"}, "store"},
+      {{"restore"}, "restore"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunJson(QStringList{"--channel", "sim:1=TXB", "--node", "1"} + c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto o = Objects(r.out);
+    ASSERT_EQ(o.size(), 1) << c.field;
+    EXPECT_TRUE(o[0].contains(QLatin1String(c.field))) << c.field;
+    EXPECT_EQ(o[0]["node"].toInt(), 1);
+  }
+}
+
+TEST(CliJson, HexAndFlash) {
+  QTemporaryDir dir;
+  const auto image = TestFirmware();
+  const QString hex = dir.filePath(QStringLiteral("fw.hex"));
+  ASSERT_TRUE(WriteTextFile(hex, HexTextOf(image.data(), uint32_t(image.size()))));
+
+  const CliRun h = RunJson({"hex", hex});
+  ASSERT_EQ(h.exitCode, 0) << h.err.toStdString();
+  const auto o = Objects(h.out);
+  ASSERT_EQ(o.size(), 1);
+  ExpectFields(o[0], {"file", "bytes", "firstByte"});
+
+  const CliRun f = RunJson({"--channel", "sim:1=TXB", "--node", "1", "flash", hex});
+  ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+  const auto lines = Objects(f.out);
+  ASSERT_GE(lines.size(), 2);
+  ExpectFields(lines[0], {"time", "text"});
+  EXPECT_EQ(lines.last()["flash"].toString(), "done");
+  for (const QJsonObject& p : Objects(f.err)) ExpectFields(p, {"progress", "percent"});
+}
+
+TEST(CliJson, FailuresAreOneObjectOnStderr) {
+  const struct {
+    QStringList args;
+    int exitCode;
+    QJsonValue resultCode;
+    const char* text;
+    const char* codeField;
+    const char* code;
+  } cases[] = {
+      {{"--node", "7", "sdo", "read", "2000", "0"},
+       1,
+       1,
+       "SDO-Abort: OBJECT_DOES_NOT_EXIST",
+       "abortCode",
+       "0x06020000"},
+      {{"--node", "9", "--timeout", "20", "sdo", "read", "1018", "1"},
+       1,
+       3,
+       "Can't connect to node with ID 9 !",
+       "",
+       ""},
+      {{"--node", "9", "--timeout", "20", "info"}, 1, 3, "Can\u00B4t find node with ID 9", "", ""},
+      {{"sdo", "read"}, 2, QJsonValue(), "sendaro-cli: wrong number of arguments", "", ""},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunJson(QStringList{"--channel", "sim:7=FOREIGN"} + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    const auto errors = Objects(r.err);
+    ASSERT_EQ(errors.size(), 1) << r.err.toStdString();
+    EXPECT_EQ(errors[0]["exitCode"].toInt(), c.exitCode);
+    EXPECT_EQ(errors[0]["resultCode"], c.resultCode) << c.args.join(' ').toStdString();
+    EXPECT_EQ(errors[0]["text"].toString().toStdString(), c.text);
+    if (*c.codeField) {
+      EXPECT_EQ(errors[0][QLatin1String(c.codeField)].toString().toStdString(), c.code);
+    }
+  }
+}
+
+TEST(CliTrace, SdoReadRecordedInCandumpFormat) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("run.log"));
+  const CliRun r =
+      RunCli({"--channel", "sim:7=FOREIGN", "--node", "7", "--trace", file, "sdo", "read", "1018", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d+\\.\\d{6}\\) sim 607#4018100100000000$"))
+                  .match(lines[0])
+                  .hasMatch())
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" sim 587#4318100123010000")));
+
+  const CliRun bad =
+      RunCli({"--channel", "sim:7=FOREIGN", "--trace", "/nonexistent-folder/x.log", "nmt", "start"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_TRUE(bad.err.contains("/nonexistent-folder/x.log")) << bad.err.toStdString();
+}
