@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,9 @@ constexpr QSize kLargeWindowSize(1000, 720);
 // The demo bus, with pressure on the transmitters so that the pictures show values.
 const QString kChannel = QStringLiteral(
     "sim:1=TXB,pressure=4.25;2=TXA,rev=02.00,pressure=6.5;3=M7X;4=TXAV1;5=5100;6=6400;7=FOREIGN");
+
+// Longer than the monitor pane's batch period.
+constexpr int kMonitorBatchMs = 300;
 
 // Menu entries that leave the program or hand a file to another program.
 const QStringList kSkippedActions = {QStringLiteral("MainMenuFileTerminate"),
@@ -52,8 +56,12 @@ bool directlyInside(const QWidget* inner, const QTabWidget* outer) {
   return false;
 }
 
-void settle() {
+// Lets the window handle what is pending, and for ms milliseconds more (timers that batch their output).
+void settle(int ms = 0) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 }  // namespace
@@ -108,8 +116,12 @@ QList<ManualShot> ManualShots::Take(int language) {
     ShootButtonDialogs(w);
     ShootMenuDialogs(w);
 
-    pages->setCurrentIndex(0);
+    // The monitor follows the bus while it is shown: a new connection gives it traffic to show.
     if (!w.ui.MainMenuViewMonitor->isChecked()) w.MainMenuViewMonitorClick();
+    w.btnNodeDisconnectClick();
+    w.btnNodeConnectClick();
+    pages->setCurrentIndex(0);
+    settle(kMonitorBatchMs);
     Save(w, {QStringLiteral("main_monitor")}, title);
 
     if (w.ui.btnCAN_Close->isEnabled()) w.mCAN.Close();
