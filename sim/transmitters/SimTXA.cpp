@@ -63,9 +63,10 @@ SimTXA::SimTXA(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, bo
 
   defineMemoryObject(0x20FF, kPrimary, 1);
   defineMemoryObject(0x20FE, kSecondary, 1);
-  // ISE reset: the sensor electronics take the registers of the ISE memory.
+  // ISE reset: before firmware 01.10 the sensor electronics take the registers of the ISE memory at
+  // once; later firmware accepts the command but takes the registers only at a restart (NMT reset).
   define(0x20FD, 0, 0, 4, Access::WriteOnly).onWrite = [this](uint32_t) -> uint32_t {
-    activateRegisters();
+    if (!revisionAtLeast(0x0001000A)) activateRegisters();
     return 0;
   };
   fillSensorMemory();

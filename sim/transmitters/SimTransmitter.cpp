@@ -62,14 +62,19 @@ SimTransmitter::SimTransmitter(SimBus& bus, uint8_t nodeId, const SimTransmitter
   };
   define(0x1A00, 0, 1, 1, Access::ReadWrite);
 
-  // Factory calibration registers.
+  // Factory calibration registers, moved by the drift of the setup.
+  const double drift = setup.driftPercent / 100.0;
+  const double zeroCounts = -drift * 50000.0;
   if (layout.registers == RegisterCoding::FloatLowFirst) {
-    putCells(layout.registerMemory, layout.zeroRegister, 4, std::bit_cast<uint32_t>(kFactoryKA));
-    putCells(layout.registerMemory, layout.spanRegister, 4, std::bit_cast<uint32_t>(kFactoryKB));
+    const float ka = float(kFactoryKA + zeroCounts / kCountsPerKA);
+    const float kb = float(kFactoryKB + drift / kGainPerKB);
+    putCells(layout.registerMemory, layout.zeroRegister, 4, std::bit_cast<uint32_t>(ka));
+    putCells(layout.registerMemory, layout.spanRegister, 4, std::bit_cast<uint32_t>(kb));
   } else if (layout.registers != RegisterCoding::None) {
     for (int i = 0; i < 2; ++i) {
       const int cell = i == 0 ? layout.zeroRegister : layout.spanRegister;
-      const uint16_t v = uint16_t(i == 0 ? kFactoryZS : kFactoryFS);
+      const double value = i == 0 ? kFactoryZS + zeroCounts / kCountsPerZS : kFactoryFS + drift / kGainPerFS;
+      const uint16_t v = uint16_t(int32_t(std::lround(value)));
       if (layout.registers == RegisterCoding::U16HighFirst) {
         setMemoryByte(layout.registerMemory, cell, uint8_t(v >> 8));
         setMemoryByte(layout.registerMemory, cell + 1, uint8_t(v));

@@ -23,6 +23,9 @@ struct SimTransmitterSetup {
   bool absolute = false;
   double pressureBar = 0.0;  // applied pressure
   double temperatureC = 22.5;
+  // Calibration registers off their factory values: the signal span too wide by this many per cent and
+  // the signal lowered by as many per cent of the span.
+  double driftPercent = 0.0;
 };
 
 // A simulated pressure transmitter on one physical model:

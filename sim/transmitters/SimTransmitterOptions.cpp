@@ -66,6 +66,10 @@ QMap<QString, QString> ApplyTransmitterOptions(const SimDeviceSpec& entry, SimTr
       setup.temperatureC = number(key, value);
     } else if (key == QLatin1String("abs")) {
       setup.absolute = true;
+    } else if (key == QLatin1String("drift")) {
+      setup.driftPercent = number(key, value);
+      if (std::fabs(setup.driftPercent) > 10.0)
+        fail(QStringLiteral("Drift \"%1\" is not within -10..10 per cent").arg(value));
     } else if (key == QLatin1String("dec")) {
       bool ok = false;
       const uint d = value.toUInt(&ok);

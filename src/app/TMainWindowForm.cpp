@@ -133,6 +133,8 @@ void TMainWindowForm::FormCreate() {
   setFixedSize(kWidth, kHeight);
 
   mDMU = std::make_unique<tCANopenDMU>();
+  tabCalibration->Attach(*mDMU, mPrompter);
+  tabService->Attach(*mDMU, mPrompter);
   AddFirmwarePages();
   mCAN.mTimeout = 150;
   SetComponentState(csWaitForCANInit);

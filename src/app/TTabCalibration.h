@@ -4,12 +4,39 @@
 
 #include "ui_TabCalibration.h"
 
-// The page tabCalibration of the main window's page control; its controls are public, as the main
-// window's handlers work on them.
+class tCANopenDMU;
+class IPrompter;
+
+// The page tabCalibration of the main window's page control: input offset and autozero, the start of
+// the two-point scaling dialog and the calibration dates of the connected transmitter. Its controls are
+// public, as the main window's state rules work on them.
 class TTabCalibration : public QWidget {
   Q_OBJECT
  public:
   explicit TTabCalibration(QWidget* parent = nullptr);
 
+  // The device and prompter of the main window, for the page's handlers.
+  void Attach(tCANopenDMU& pDMU, IPrompter& pPrompter);
+
+  // Handlers.
+  void RadioGroupCaliMethodClick();
+  void btnReadZeroOffsetClick();
+  void btnWriteZeroOffsetClick();
+  void btnAutoZeroClick();
+  void EditBoxZeroOffsetChange();
+  void btnCalibrationClick();
+  void tabCalibrationShow();
+  void btnReadCalibrationDateClick();
+  void btnWriteCalibrationDateClick();
+
   Ui::TabCalibration ui;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  uint8_t SelectedUnit() const;
+
+  tCANopenDMU* mDMU = nullptr;
+  IPrompter* mPrompter = nullptr;
 };

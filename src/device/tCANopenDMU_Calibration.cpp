@@ -1,7 +1,6 @@
 // tCANopenDMU: adjustment objects (input offset, two-point scaling, autozero), the calibration access
 // code, the ISE reset and the J1939-to-CANopen switch.
 
-#include <algorithm>
 #include <cmath>
 
 #include "common/eSendaro.h"
@@ -37,12 +36,7 @@ uint8_t tCANopenDMU::WriteAdjustment(uint16_t pIndexA, uint16_t pIndexBM, double
   const double unitValue = ConvertBarToUnit(FPhysicalUnitIndex, pData);
   uint32_t data = 0;
   if (FDMUType == dtTXA) {
-    // The fraction is cut off, but a product that misses a whole number only by the binary representation
-    // of the input (0.29 * 100 = 28.999999999999996) is that whole number, not one digit less.
-    double scaled = unitValue * DecimalScale();
-    const double nearest = std::nearbyint(scaled);
-    scaled =
-        std::fabs(scaled - nearest) <= 1e-9 * std::max(1.0, std::fabs(scaled)) ? nearest : std::trunc(scaled);
+    const double scaled = DeviceCoding::RoundToStep(unitValue * DecimalScale());
     if (!(scaled >= double(INT32_MIN) && scaled <= double(INT32_MAX)))
       throw eSendaro(DeviceCoding::RangeErrorText());
     data = static_cast<uint32_t>(static_cast<int32_t>(scaled));

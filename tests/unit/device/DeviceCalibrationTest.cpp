@@ -21,18 +21,20 @@ TEST_F(CalibrationTest, InputOffsetCodings) {
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].Data[0], 0x22);
   EXPECT_EQ(DataOf(frames[0]), 500u);
-  ASSERT_EQ(mDMU.WriteInputScaling1InBar(-0.0015, err), 1);  // no 0x9121 here: an abort, truncated to -1
-  EXPECT_EQ(DataOf(mSpy->requestsTo(1)[1]), uint32_t(-1));
+  ASSERT_EQ(mDMU.WriteInputScaling1InBar(-0.0016, err), 1);  // no 0x9121 here: an abort, rounded to -2
+  EXPECT_EQ(DataOf(mSpy->requestsTo(1)[1]), uint32_t(-2));
   double v = 0;
   ASSERT_EQ(mDMU.GetInputOffsetInBar(v, err), 0);
   EXPECT_DOUBLE_EQ(v, 0.5);
-  // The fraction is cut off towards zero, but a value that is whole in decimal stays whole.
+  // Rounded to the nearest device step: a value that is whole in decimal stays whole, and a value between
+  // two steps is not cut towards zero.
   const struct {
     uint8_t unit, decimals;
     double bar;
     int32_t written;
-  } integers[] = {
-      {1, 2, 0.29, 29}, {1, 3, 1.001, 1001}, {1, 2, -0.29, -29}, {6, 3, 0.5, 7251}, {1, 3, 0.0125, 12}};
+  } integers[] = {{1, 2, 0.29, 29},      {1, 3, 1.001, 1001},     {1, 2, -0.29, -29},
+                  {6, 3, 0.5, 7252},     {1, 3, 0.0125, 13},      {1, 3, 0.0999, 100},
+                  {1, 3, -0.0999, -100}, {0, 0, 0.123456, 12346}, {6, 2, 1.0, 1450}};
   for (const auto& c : integers) {
     mSpy->clear();
     mDMU.set(dtTXA, 1, c.unit, c.decimals);

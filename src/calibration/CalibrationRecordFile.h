@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "calibration/CalibrationRegisters.h"
+
+// The record file of one transmitter's factory calibrations: an INI file in the data folder with one
+// section per run ("1", "2", ...), holding the run's start ("Date"), the registers found at the start
+// (OldZS/OldFS or OldKA/OldKB) and, for a finished run, the registers computed (NewZS/NewFS or
+// NewKA/NewKB). Every write replaces the file atomically: a new file is written in full, then it takes
+// the old one's place, so an interruption never leaves a half-written record.
+class tCalibrationRecordFile {
+ public:
+  explicit tCalibrationRecordFile(const QString& pPath);
+
+  // "<identifier> <manufacturing date>.ini", each part reduced to characters that are safe in a file
+  // name: path separators, control characters, characters that file systems refuse and leading dots are
+  // replaced by "_", so a device cannot make the program write outside its data folder.
+  static QString FileName(const QString& pIdentifier, const QString& pManufacturingDate);
+  static QString SafeNamePart(const QString& pText);
+
+  QString Path() const { return mPath; }
+  // Number of sections in the file (0 when it does not exist yet).
+  int SectionCount() const;
+  // The Date of run pSection, or the empty text.
+  QString Date(int pSection) const;
+
+  // Starts run SectionCount() + 1 with the date and the old registers of the family. Returns the run's
+  // number, or 0 with pError set when the file could not be written.
+  int StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS, int32_t pFS, float pKA,
+                  float pKB, QString& pError);
+  // Adds the new registers to run pSection. Raises "Unknown DMU-Type!" for a type in neither family.
+  bool FinishRecord(int pSection, tRegisterFamily pFamily, int32_t pZS, int32_t pFS, float pKA, float pKB,
+                    QString& pError);
+
+  // The registers found at the start of run pSection. False, with the key that is missing or not a
+  // number in pBadKey, unless both values are there. Values may use "." or "," as decimal separator.
+  bool OldIntegers(int pSection, int32_t& pZS, int32_t& pFS, QString& pBadKey) const;
+  bool OldFloats(int pSection, float& pKA, float& pKB, QString& pBadKey) const;
+
+  // A float as written into the file: shortest text that reads back as the same float, with the
+  // system's decimal separator.
+  static QString FloatText(float pValue);
+  // A number written with either decimal separator; false for anything else (also inf and nan).
+  static bool ParseNumber(const QString& pText, double& pValue);
+
+ private:
+  QString mPath;
+};

@@ -1,0 +1,48 @@
+#include "calibration/InputScaling.h"
+
+#include "calibration/CalibrationDates.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "device/tCANopenDMU.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+}  // namespace
+
+namespace InputScaling {
+
+bool SendPoint1(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit) {
+  uint32_t code = 0, err = 0;
+  if (pDMU.WriteCalibrationAccessCode(code, err) != SDO_OK) pPrompter.error(T(120));
+  if (pDMU.WriteInputScaling1InBar(tCANopenDMU::ConvertUnitToBar(pUnit, pValue), err) != SDO_OK) {
+    pPrompter.error(T(121));
+    return false;
+  }
+  return true;
+}
+
+bool SendPoint2(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit) {
+  uint32_t err = 0;
+  if (pDMU.WriteInputScaling2InBar(tCANopenDMU::ConvertUnitToBar(pUnit, pValue), err) != SDO_OK) {
+    pPrompter.error(T(122));
+    return false;
+  }
+  return true;
+}
+
+void Finish(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QDate& pNext) {
+  pPrompter.information(T(123));
+  CalibrationDates::Write(pDMU, pPrompter, pLast, pNext);
+  uint32_t err = 0;
+  if (pDMU.StoreParameters(err) != SDO_OK) pPrompter.error(T(124));
+  if (pDMU.ResetNode() != 0) pPrompter.error(T(125));
+}
+
+void Cancel(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+  pPrompter.information(T(126));
+  if (pDMU.ResetNode() != 0) pPrompter.error(T(127));
+}
+
+}  // namespace InputScaling

@@ -1,0 +1,169 @@
+// offset [VALUE] [--unit NAME] [--no-store] | zero [--no-store] | dates [--last DATE --next DATE] |
+// adjust-reset: the customer adjustment, with the same core code as the "Adjustment" tab.
+
+#include <QJsonObject>
+#include <QLocale>
+#include <cmath>
+
+#include "calibration/CalibrationDates.h"
+#include "calibration/CalibrationTexts.h"
+#include "calibration/CustomerAdjustmentReset.h"
+#include "calibration/InputOffset.h"
+#include "cli/CliCalibrationPrompter.h"
+#include "cli/CliCommand.h"
+#include "cli/CliDevice.h"
+#include "device/DMUTypes.h"
+#include "device/DeviceInfo.h"
+
+namespace {
+
+int UnitOption(QStringList& args) {
+  const QString name = TakeOption(args, QStringLiteral("--unit"));
+  if (name.isEmpty()) return -1;
+  const int unit = PressureUnitIndexOf(name);
+  if (unit < 0)
+    throw CliUsageError(
+        QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"").arg(name));
+  return unit;
+}
+
+// Ends a command whose core step failed: its messages become the failure text.
+[[noreturn]] void Fail(const CliCalibrationPrompter& prompter) {
+  throw CliFailure(prompter.errors().isEmpty() ? ResourceHandler.getResourceString(153)
+                                               : prompter.errorText());
+}
+
+// The TX-A V1 has no adjustment objects: text 47, as the window says at its connect.
+void RequireAdjustable(const tCANopenDMU& dmu) {
+  if (dmu.DMUType() == dtTXAV1) throw CliFailure(ResourceHandler.getResourceString(47));
+}
+
+QString StoreText(InputOffset::tOutcome outcome) {
+  return CalText::Text(outcome == InputOffset::tOutcome::Stored ? CalText::ChangesStored
+                                                                : CalText::ChangesDiscarded);
+}
+
+int runOffset(CliContext& ctx, QStringList args) {
+  int unit = UnitOption(args);
+  const bool store = !TakeFlag(args, QStringLiteral("--no-store"));
+  QString valueText;
+  if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--"))) valueText = args.takeFirst();
+  RequireNoMoreArgs(args);
+  double value = 0.0;
+  if (!valueText.isEmpty()) {
+    bool ok = false;
+    value = QLocale::c().toDouble(QString(valueText).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    if (!ok || !std::isfinite(value))
+      throw CliUsageError(QStringLiteral("VALUE must be a number, not \"%1\"").arg(valueText));
+  }
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  RequireAdjustable(dmu);
+  if (unit < 0) unit = dmu.PhysicalUnitIsPressure() ? dmu.PhysicalUnitIndex() : kUnitBar;
+  const QString unitName = QString::fromLatin1(kPressureUnits[unit].name);
+  CliCalibrationPrompter prompter(store);
+  if (valueText.isEmpty()) {
+    double offset = 0.0;
+    if (!InputOffset::Read(dmu, prompter, uint8_t(unit), offset)) Fail(prompter);
+    const QString text = DeviceInfo::FixedText(offset, dmu.GetDisplayDigits(uint8_t(unit)), QLocale::c());
+    ctx.result(text + QLatin1Char(' ') + unitName,
+               QJsonObject{{QStringLiteral("offset"), offset}, {QStringLiteral("unit"), unitName}});
+    return 0;
+  }
+  const InputOffset::tOutcome outcome = InputOffset::Write(dmu, prompter, value, uint8_t(unit));
+  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
+  ctx.result(CalText::Text(CalText::OffsetWritten) + QLatin1Char(' ') + StoreText(outcome),
+             QJsonObject{{QStringLiteral("offset"), value},
+                         {QStringLiteral("unit"), unitName},
+                         {QStringLiteral("stored"), outcome == InputOffset::tOutcome::Stored}});
+  return 0;
+}
+
+int runZero(CliContext& ctx, QStringList args) {
+  const bool store = !TakeFlag(args, QStringLiteral("--no-store"));
+  RequireNoMoreArgs(args);
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  RequireAdjustable(dmu);
+  CliCalibrationPrompter prompter(store);
+  const InputOffset::tOutcome outcome = InputOffset::Autozero(dmu, prompter);
+  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
+  ctx.result(CalText::Text(CalText::AutozeroDone) + QLatin1Char(' ') + StoreText(outcome),
+             QJsonObject{{QStringLiteral("autozero"), true},
+                         {QStringLiteral("stored"), outcome == InputOffset::tOutcome::Stored}});
+  return 0;
+}
+
+QDate ParseDate(const QString& text, const QString& option) {
+  for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
+    const QDate d = QDate::fromString(text, format);
+    if (d.isValid()) return d;
+  }
+  throw CliUsageError(
+      QStringLiteral("%1 must be a date YYYY-MM-DD or DD.MM.YYYY, not \"%2\"").arg(option, text));
+}
+
+void PrintDates(CliContext& ctx, tCANopenDMU& dmu, CliCalibrationPrompter& prompter) {
+  QDate last, next;
+  const bool ok = CalibrationDates::Read(dmu, prompter, last, next);
+  if (!ok) Fail(prompter);
+  const QString iso = QStringLiteral("yyyy-MM-dd");
+  QString text = ResourceHandler.getResourceString(64) + QLatin1Char(' ') + last.toString(iso);
+  QJsonObject fields{{QStringLiteral("last"), last.toString(iso)}};
+  if (CalibrationDates::HasNextDate(dmu.DMUType())) {
+    text += QLatin1Char('\t') + ResourceHandler.getResourceString(65) + QLatin1Char(' ') + next.toString(iso);
+    fields.insert(QStringLiteral("next"), next.toString(iso));
+  }
+  fields.insert(QStringLiteral("day"), CalibrationDates::HasDay(dmu.DMUType()));
+  ctx.result(text, fields);
+}
+
+int runDates(CliContext& ctx, QStringList args) {
+  const QString lastText = TakeOption(args, QStringLiteral("--last"));
+  const QString nextText = TakeOption(args, QStringLiteral("--next"));
+  RequireNoMoreArgs(args);
+  if (lastText.isEmpty() != nextText.isEmpty())
+    throw CliUsageError(QStringLiteral("--last and --next go together"));
+  QDate last, next;
+  if (!lastText.isEmpty()) {
+    last = ParseDate(lastText, QStringLiteral("--last"));
+    next = ParseDate(nextText, QStringLiteral("--next"));
+  }
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  if (!CalibrationDates::Supported(dmu.DMUType())) throw CliFailure(QStringLiteral("Unknown DMU-Type!"));
+  CliCalibrationPrompter prompter;
+  if (last.isValid()) {
+    if (!CalibrationDates::Write(dmu, prompter, last, next)) Fail(prompter);
+    prompter.flushErrors();  // an access code refused before writes that all succeeded
+  }
+  PrintDates(ctx, dmu, prompter);
+  return 0;
+}
+
+int runAdjustReset(CliContext& ctx, QStringList args) {
+  RequireNoMoreArgs(args);
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  CliCalibrationPrompter prompter;
+  if (!ResetCustomerAdjustment(dmu, prompter)) Fail(prompter);
+  ctx.result(CalText::Text(CalText::AdjustmentReset), QJsonObject{{QStringLiteral("adjustmentReset"), true}});
+  return 0;
+}
+
+const CliCommandRegistrar regOffset(
+    QStringLiteral("offset"),
+    QStringLiteral("offset [VALUE] [--unit NAME] [--no-store]   read the input offset, or write it, store it "
+                   "(unless --no-store) and reset"),
+    runOffset);
+const CliCommandRegistrar regZero(
+    QStringLiteral("zero"),
+    QStringLiteral("zero [--no-store]              autozero: the applied pressure becomes the range start"),
+    runZero);
+const CliCommandRegistrar regDates(
+    QStringLiteral("dates"),
+    QStringLiteral("dates [--last DATE --next DATE]   read, or write and read back, the calibration dates"),
+    runDates);
+const CliCommandRegistrar regAdjustReset(
+    QStringLiteral("adjust-reset"),
+    QStringLiteral(
+        "adjust-reset                  make the customer adjustment neutral (offset 0, scaling = range)"),
+    runAdjustReset);
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "dialogs/TFactoryCalibrationForm.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLocale>
+
+#include "calibration/CalibrationTexts.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "device/DeviceInfo.h"
+#include "device/tCANopenDMU.h"
+#include "dialogs/TFormSimulation.h"
+#include "dialogs/TReferenceKeyFilter.h"
+#include "sim/Simulation.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+
+// Shows the busy cursor while a step runs; the normal cursor comes back however the step ends.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, const QString& pDataPath,
+                                                 QWidget* parent)
+    : QDialog(parent), mPrompter(pPrompter), mDataPath(pDataPath) {
+  ui.setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  ui.MemoLabel->setFont(fixed);
+  ui.MemoHint->setFont(fixed);
+  for (const tPressureUnit& unit : kPressureUnits) ui.ComboBoxUnit->addItem(QString::fromUtf8(unit.name));
+  InitStrings();
+  ui.edReferenzValue->setVisible(false);
+  ui.ComboBoxUnit->setVisible(false);
+  ui.SpinEditIniIndex->setVisible(false);
+  ui.LabelRestore1->setVisible(false);
+  new TReferenceKeyFilter(ui.edReferenzValue, [this] {
+    if (ui.btnConfirm->isEnabled()) btnConfirmClick();
+  });
+  connect(ui.btnConfirm, &QPushButton::clicked, this, &TFactoryCalibrationForm::btnConfirmClick);
+  connect(ui.btnCancel, &QPushButton::clicked, this, &TFactoryCalibrationForm::btnCancelClick);
+  connect(ui.ButtonRestore, &QPushButton::clicked, this, &TFactoryCalibrationForm::ButtonRestoreClick);
+  connect(ui.SpinEditCaliCycle, &QSpinBox::valueChanged, this,
+          &TFactoryCalibrationForm::SpinEditCaliCycleChange);
+  connect(ui.DateTimePickerCaliDate, &QDateEdit::editingFinished, this,
+          &TFactoryCalibrationForm::DateTimePickerCaliDateExit);
+  connect(ui.btnSimulation, &QPushButton::clicked, this, [this] {
+    TFormSimulation simulation(this);
+    simulation.exec();
+  });
+  ui.btnSimulation->setVisible(sim::Simulation::instance().configured());
+}
+
+TFactoryCalibrationForm::~TFactoryCalibrationForm() = default;
+
+void TFactoryCalibrationForm::InitStrings() {
+  setWindowTitle(T(100));
+  ui.GroupBoxLabel->setTitle(CalText::Text(CalText::TypePlate));
+  ui.GroupBoxKalibrierung->setTitle(CalText::Text(CalText::CalibrationGroup));
+  ui.LabelKaliZyklus1->setText(T(501));
+  ui.LabelKaliZyklus2->setText(T(502));
+  ui.LabelRestore1->setText(T(504));
+  ui.ButtonRestore->setText(T(503));
+  ui.btnSimulation->setText(CalText::Text(CalText::Simulation));
+}
+
+bool TFactoryCalibrationForm::Prepare(tCANopenDMU& pDMU) {
+  mDMU = &pDMU;
+  mProcedure = std::make_unique<tFactoryCalibration>(pDMU, mPrompter, mDataPath);
+  QStringList plate;
+  if (!mProcedure->Open(plate)) return false;
+  ui.MemoLabel->setPlainText(plate.join(QLatin1Char('\n')));
+  SetComponentState(tFactoryCalibration::csWaitForCaliSettings);
+  return true;
+}
+
+void TFactoryCalibrationForm::Calibration(tCANopenDMU& pDMU) {
+  if (!Prepare(pDMU)) return;
+  exec();
+}
+
+QDate TFactoryCalibrationForm::CycleDate() const {
+  return QDate::currentDate().addMonths(ui.SpinEditCaliCycle->value());
+}
+
+void TFactoryCalibrationForm::ShowHints(tFactoryCalibration::tComponentState pState) {
+  QList<int> ids;
+  const tDMUType t = mDMU->DMUType();
+  switch (pState) {
+    case tFactoryCalibration::csWaitForCaliSettings:
+      if (t == dtTXA || t == dtTXAV1 || t == dtM7X) ids << 505;
+      ids << 506;
+      break;
+    case tFactoryCalibration::csWaitForMBA:
+    case tFactoryCalibration::csWaitForMBA2:
+      ids << 103 << 104 << 105 << 106 << 506;
+      break;
+    case tFactoryCalibration::csWaitForMBE:
+      ids << 110 << 111 << 112 << 113 << 506;
+      break;
+    case tFactoryCalibration::csCalibrationFinished:
+      ids << 507 << 508;
+      break;
+  }
+  ui.MemoHint->clear();
+  for (int id : ids) ui.MemoHint->appendPlainText(T(id));
+}
+
+void TFactoryCalibrationForm::ShowLimit(double pBar) {
+  const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  ui.edReferenzValue->setText(DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, pBar),
+                                                    mDMU->GetDisplayDigits(unit), QLocale::system()));
+}
+
+void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentState pState) {
+  mProcedure->SetState(pState);
+  ShowHints(pState);
+  const tDMUType t = mDMU->DMUType();
+  switch (pState) {
+    case tFactoryCalibration::csWaitForCaliSettings: {
+      ui.btnConfirm->setText(T(101));
+      ui.btnCancel->setText(T(102));
+      ui.edReferenzValue->setVisible(false);
+      ui.ComboBoxUnit->setVisible(false);
+      const bool cycle = t == dtTXA || t == dtTXAV1 || t == dtM7X;
+      ui.PanelCaliCycle->setVisible(cycle);
+      ui.SpinEditCaliCycle->setEnabled(cycle);
+      ui.DateTimePickerCaliDate->setEnabled(cycle);
+      ui.DateTimePickerCaliDate->setDate(CycleDate());
+      ui.ButtonRestore->setEnabled(true);
+      break;
+    }
+    case tFactoryCalibration::csWaitForMBA:
+      ui.ButtonRestore->setEnabled(false);
+      ui.SpinEditCaliCycle->setEnabled(false);
+      ui.DateTimePickerCaliDate->setEnabled(false);
+      ui.ComboBoxUnit->setCurrentIndex(mDMU->PhysicalUnitIsPressure() ? mDMU->PhysicalUnitIndex() : kUnitBar);
+      ShowLimit(mDMU->SpanStartInBar());
+      ui.edReferenzValue->setVisible(true);
+      ui.ComboBoxUnit->setVisible(true);
+      break;
+    case tFactoryCalibration::csWaitForMBE:
+      ui.btnConfirm->setText(T(109));
+      ShowLimit(mDMU->SpanEndInBar());
+      ui.edReferenzValue->setVisible(true);
+      ui.ComboBoxUnit->setVisible(true);
+      break;
+    case tFactoryCalibration::csWaitForMBA2:
+      ShowLimit(mDMU->SpanStartInBar());
+      ui.edReferenzValue->setVisible(true);
+      ui.ComboBoxUnit->setVisible(true);
+      break;
+    case tFactoryCalibration::csCalibrationFinished:
+      ui.edReferenzValue->setVisible(false);
+      ui.ComboBoxUnit->setVisible(false);
+      ui.btnConfirm->setText(T(509));
+      ui.ButtonRestore->setEnabled(true);
+      break;
+  }
+}
+
+void TFactoryCalibrationForm::btnConfirmClick() {
+  const tFactoryCalibration::tComponentState state = mProcedure->State();
+  if (state == tFactoryCalibration::csWaitForCaliSettings) {
+    SetComponentState(tFactoryCalibration::csWaitForMBA);
+    return;
+  }
+  if (state == tFactoryCalibration::csCalibrationFinished) {
+    mProcedure->Finish(ui.DateTimePickerCaliDate->date());
+    mClosing = true;
+    accept();
+    return;
+  }
+  // A measuring step.
+  bool ok = false;
+  const QString text = ui.edReferenzValue->text();
+  const double value = QLocale::system().toDouble(text, &ok);
+  if (!ok) {
+    mPrompter.error(CalText::Text(CalText::ReferenceNotNumber));
+    return;
+  }
+  const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  ui.MemoHint->clear();
+  ui.btnConfirm->setEnabled(false);
+  bool done = false;
+  {
+    BusyCursor busy;
+    // The button comes back whatever the step raises.
+    struct Enable {
+      QPushButton* b;
+      ~Enable() { b->setEnabled(true); }
+    } enable{ui.btnConfirm};
+    try {
+      done = mProcedure->Confirm(tCANopenDMU::ConvertUnitToBar(unit, value));
+    } catch (...) {
+      ShowHints(state);
+      throw;
+    }
+  }
+  if (!done) {
+    ShowHints(state);  // the step can be repeated: its instructions come back
+    return;
+  }
+  SetComponentState(mProcedure->State());
+  QApplication::beep();
+}
+
+void TFactoryCalibrationForm::btnCancelClick() {
+  if (!mProcedure->Cancel()) return;  // write-back failed: the dialog stays open
+  mClosing = true;
+  QDialog::reject();
+}
+
+void TFactoryCalibrationForm::reject() {
+  if (mClosing || !mProcedure) {
+    QDialog::reject();
+    return;
+  }
+  btnCancelClick();
+}
+
+void TFactoryCalibrationForm::ButtonRestoreClick() {
+  if (!mListing) {
+    ui.btnConfirm->setEnabled(false);
+    const int n = mProcedure->RecordCount();
+    if (n == 0) {
+      mPrompter.information(CalText::Text(CalText::NoRecords));
+      ui.btnConfirm->setEnabled(true);
+      return;
+    }
+    ui.MemoHint->clear();
+    ui.MemoHint->appendPlainText(CalText::Text(CalText::RecordsHeader));
+    ui.MemoHint->appendPlainText(QString());
+    for (int i = 1; i <= n; ++i)
+      ui.MemoHint->appendPlainText(QStringLiteral("%1 : %2").arg(i).arg(mProcedure->RecordDate(i)));
+    ui.MemoHint->appendPlainText(QString());
+    ui.MemoHint->appendPlainText(CalText::Text(n == 1 ? CalText::PressRestoreAgain : CalText::ChooseBackup));
+    ui.SpinEditIniIndex->setEnabled(n > 1);
+    ui.MemoHint->appendPlainText(CalText::Text(CalText::RestoreExplained));
+    ui.SpinEditIniIndex->setRange(1, n);
+    ui.SpinEditIniIndex->setValue(n);
+    ui.SpinEditIniIndex->setVisible(true);
+    ui.LabelRestore1->setVisible(true);
+    mListing = true;
+    return;
+  }
+  ui.SpinEditIniIndex->setVisible(false);
+  ui.LabelRestore1->setVisible(false);
+  mListing = false;
+  const int section = ui.SpinEditIniIndex->value();
+  bool restored = false;
+  {
+    BusyCursor busy;
+    restored = mProcedure->Restore(section);
+  }
+  ui.btnConfirm->setEnabled(true);
+  if (!restored) {
+    ShowHints(mProcedure->State());
+    return;
+  }
+  mClosing = true;
+  accept();
+}
+
+void TFactoryCalibrationForm::SpinEditCaliCycleChange() {
+  ui.DateTimePickerCaliDate->setDate(CycleDate());
+}
+
+void TFactoryCalibrationForm::DateTimePickerCaliDateExit() {
+  if (ui.DateTimePickerCaliDate->date() >= QDate::currentDate()) return;
+  mPrompter.error(CalText::Text(CalText::PastDate));
+  ui.DateTimePickerCaliDate->setDate(CycleDate());
+}
