@@ -67,9 +67,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins for the window and its
-# CAN bus plugins; libsocketcan lets the SocketCAN plugin set the bit rate.
+# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins for the window;
+# libsocketcan lets the SocketCAN plugin set the bit rate; Qt's translations in Qt's own folder as well.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsocketcan2, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsocketcan2, libqt6svg6, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
