@@ -44,6 +44,8 @@ SimTXB::SimTXB(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, co
   setMemoryByte(kPrimary, 0x1E, 254);
   putCells(kPrimary, 0x1F, 2, 1000);
   putCells(kPrimary, 0x21, 4, 0x61300120);
+  setMemoryByte(kPrimary, 0x2C, 10);  // measuring rate
+  setMemoryByte(kPrimary, 0x2F, 1);   // temperature correction on
   setMemoryByte(kPrimary, 0x2A, uint8_t(unitObjectValue(false) >> 16));
   setMemoryByte(kPrimary, 0x2B, setup.absolute ? 1 : 0);
   setMemoryByte(kPrimary, 0x2E, uint8_t(decimals()));
@@ -58,6 +60,10 @@ SimTXB::SimTXB(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, co
   defineStoredUserBlock();
   setMemoryByte(kPrimary, 0x9E, uint8_t(unitObjectValue(false) >> 16));
   setMemoryByte(kPrimary, 0xA0, uint8_t(decimals()));
+  putCells(kPrimary, 0x88, 2, 0x180);  // COB-ID of the first transmit PDO (plus the node ID)
+  putText(kPrimary, 0x95, variant.deviceName, 4);
+  setMemoryByte(kPrimary, 0xA1, 10);  // measuring rate
+  putCells(kPrimary, 0xA3, 2, 0x80);  // COB-ID SYNC, as 0x1005
 
   // Node ID and bit rate: written into their cells, effective at the next reset.
   defineCommunicationCells(nullptr);
@@ -70,6 +76,16 @@ SimTXB::SimTXB(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup, co
 
   defineMemoryObject(0x20FF, kPrimary, 0);
   defineMeasurement();
+  writeFactoryChecksums();
+}
+
+void SimTXB::writeFactoryChecksums() {
+  // Each of the rows 0x00-0x0F .. 0x60-0x6F adds up to 0xFF with its checksum in 0x7F .. 0x79.
+  for (int row = 0; row < 7; ++row) {
+    unsigned sum = 0;
+    for (int i = 0; i < 16; ++i) sum += memoryByte(kPrimary, row * 16 + i);
+    setMemoryByte(kPrimary, 0x7F - row, uint8_t(255 - sum % 256));
+  }
 }
 
 void SimTXB::defineMeasurement() {
@@ -79,6 +95,8 @@ void SimTXB::defineMeasurement() {
   define(0x6130, 0, 1, 1, Access::Const);
   define(0x7100, 1, 0, 2, Access::ReadOnly).onRead = [this] { return uint32_t(fieldValueDigits()); };
   define(0x2302, 0, setup().absolute ? 0x01 : 0x00, 1, Access::Const);  // bit 0: absolute
+  putCells(kPrimary, 0x51, 4, encode(setup().spanStart));  // the range as 0x6148 and 0x6149 give it
+  putCells(kPrimary, 0x55, 4, encode(setup().spanEnd));
   defineProfileObjects(encode, decode);
 }
 

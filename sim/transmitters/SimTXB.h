@@ -28,6 +28,7 @@ class SimTXB : public SimTransmitter {
  private:
   static Layout layout();
   void defineMeasurement();
+  void writeFactoryChecksums();
 
   Variant mVariant;
 };
