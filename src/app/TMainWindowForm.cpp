@@ -136,6 +136,7 @@ void TMainWindowForm::FormCreate() {
   tabCalibration->Attach(*mDMU, mPrompter);
   tabService->Attach(*mDMU, mPrompter);
   AddFirmwarePages();
+  AddEepromPages();
   mCAN.mTimeout = 150;
   SetComponentState(csWaitForCANInit);
 

@@ -21,6 +21,8 @@ class TabBootloaderPage;
 class DevBootloaderPage;
 class TBusTraceControl;
 class TMonitorFeed;
+class DevEepromPage;
+class DevEeprom2Page;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -58,6 +60,7 @@ class TMainWindowForm : public QMainWindow {
   void MainMenuExtrasSettingsClick();
   void MainMenuAboutClick();
   void MainMenuHilfeDokuClick();
+  void MainMenuHilfeDiagnoseClick();
   void PageControlChange();
   void CheckBoxCyclicPressureValueClick();
   // The hidden access: right button with exactly Shift, Alt and Ctrl on the Node-ID label.
@@ -81,6 +84,8 @@ class TMainWindowForm : public QMainWindow {
   tProgramMemory mProgramm_Memory;
   TabBootloaderPage* firmwareUpdatePage = nullptr;
   DevBootloaderPage* TabSheetBootloader = nullptr;
+  DevEepromPage* TabSheetEEPROM = nullptr;
+  DevEeprom2Page* TabSheetEEPROM2 = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -102,6 +107,8 @@ class TMainWindowForm : public QMainWindow {
   void AddPages();
   // The firmware update tab and the development page "Bootloader", which share memo and progress.
   void AddFirmwarePages();
+  // The development pages "EEPROM" and "EEPROM 2", and the diagnosis file of the Help menu.
+  void AddEepromPages();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

@@ -1,0 +1,25 @@
+#include "DevEeprom2Page.h"
+
+#include "common/IPrompter.h"
+#include "eeprom/EepromReport.h"
+#include "ui_DevEeprom2Page.h"
+
+DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
+    : QWidget(parent), mUi(std::make_unique<Ui::DevEeprom2Page>()), mDMU(pDMU), mPrompter(pPrompter) {
+  mUi->setupUi(this);
+  QFont fixed(QStringLiteral("monospace"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  mUi->MemoEEPROMText->setFont(fixed);
+  mUi->MemoEEPROMText->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 8);
+  connect(mUi->ButtonShow, &QPushButton::clicked, this, [this] { ButtonShowClick(); });
+}
+
+DevEeprom2Page::~DevEeprom2Page() = default;
+
+void DevEeprom2Page::ButtonShowClick() {
+  mUi->ButtonShow->setEnabled(false);
+  mUi->MemoEEPROMText->clear();
+  const QStringList lines = EepromReport::Read(mDMU, mPrompter);
+  if (!lines.isEmpty()) mUi->MemoEEPROMText->setPlainText(lines.join(QLatin1Char('\n')));
+  mUi->ButtonShow->setEnabled(true);
+}

@@ -1,0 +1,248 @@
+#include "DevEepromPage.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+#include "HexCellDelegate.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "common/eSendaro.h"
+#include "device/tCANopenDMU.h"
+#include "ui_DevEepromPage.h"
+
+namespace {
+
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+
+constexpr int kColumnWidth = 22;
+constexpr int kRowHeight = 18;
+
+}  // namespace
+
+DevEepromPage::DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter,
+                             std::function<void(const QString&)> pMonitorLine, QWidget* parent)
+    : QWidget(parent),
+      mUi(std::make_unique<Ui::DevEepromPage>()),
+      mDMU(pDMU),
+      mPrompter(pPrompter),
+      mMonitorLine(std::move(pMonitorLine)),
+      mEditor(pDMU, pPrompter, mImage, mStruktur) {
+  mUi->setupUi(this);
+  Ui::DevEepromPage& u = *mUi;
+  QTableWidget* grid = u.StringGridEEPROM;
+  QStringList columns, rows;
+  for (int i = 0; i < 16; ++i) {
+    const QString digit = QString::number(i, 16).toUpper();
+    columns << QStringLiteral("x") + digit;
+    rows << digit + QStringLiteral("x");
+  }
+  grid->setHorizontalHeaderLabels(columns);
+  grid->setVerticalHeaderLabels(rows);
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->horizontalHeader()->setMinimumSectionSize(kColumnWidth);
+  grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  grid->verticalHeader()->setFixedWidth(kColumnWidth + 4);
+  grid->horizontalHeader()->setFixedHeight(kRowHeight + 2);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setFixedSize(kColumnWidth * 17 + 4 + 2 * grid->frameWidth(),
+                     kRowHeight * 17 + 2 + 2 * grid->frameWidth());
+  QFont small = grid->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  grid->setFont(small);
+  grid->horizontalHeader()->setFont(small);
+  grid->verticalHeader()->setFont(small);
+  u.MemoEEText->setMinimumWidth(120);
+  u.MemoEEText->setTabStopDistance(QFontMetricsF(u.MemoEEText->font()).horizontalAdvance(QLatin1Char('0')) *
+                                   4);
+  for (QPushButton* b :
+       {u.btnEERead, u.btnEEWrite, u.btnLoadValues, u.btnSaveValues, u.btnFillFF, u.btnCalcCS})
+    b->setMaximumWidth(72);
+  auto* delegate = new HexCellDelegate(grid);
+  grid->setItemDelegate(delegate);
+  grid->installEventFilter(new HexCellKeyFilter(grid));
+  for (int n = 0; n < tEepromImage::kCells; ++n) {
+    auto* item = new QTableWidgetItem;
+    item->setTextAlignment(Qt::AlignCenter);
+    grid->setItem(n / 16, n % 16, item);
+  }
+  ImageToGrid();
+
+  connect(u.btnEERead, &QPushButton::clicked, this, [this] { btnEEReadClick(); });
+  connect(u.btnEEWrite, &QPushButton::clicked, this, [this] { btnEEWriteClick(); });
+  connect(u.btnLoadValues, &QPushButton::clicked, this, [this] { btnLoadValuesClick(); });
+  connect(u.btnSaveValues, &QPushButton::clicked, this, [this] { btnSaveValuesClick(); });
+  connect(u.btnFillFF, &QPushButton::clicked, this, [this] { btnFillFFClick(); });
+  connect(u.btnCalcCS, &QPushButton::clicked, this, [this] { btnCalcCSClick(); });
+  connect(u.ComboBoxKunde, &QComboBox::currentIndexChanged, this, [this] { ComboBoxKundeChange(); });
+  connect(grid, &QTableWidget::currentCellChanged, this,
+          [this](int row, int column) { StringGridEEPROMSelectCell(row, column); });
+  connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!mUpdatingGrid) mImage.SetCell(item->row() * 16 + item->column(), item->text());
+  });
+}
+
+DevEepromPage::~DevEepromPage() = default;
+
+QColor DevEepromPage::HighlightColor() {
+  return QColor(0xFF, 0xFF, 0x80);
+}
+
+QList<int> DevEepromPage::CustomerCells(int pCustomer) {
+  if (pCustomer == 1) return {0x1E, 0x2A, 0x2D, 0x2E, 0x81, 0x9E, 0xA0, 0xA2};
+  if (pCustomer == 2) return {0x01, 0x1E, 0x82, 0x8A};
+  return {};
+}
+
+void DevEepromPage::ImageToGrid() {
+  mUpdatingGrid = true;
+  QTableWidget* grid = mUi->StringGridEEPROM;
+  const QList<int> highlighted = CustomerCells(mUi->ComboBoxKunde->currentIndex());
+  for (int n = 0; n < tEepromImage::kCells; ++n) {
+    QTableWidgetItem* item = grid->item(n / 16, n % 16);
+    if (item->text() != mImage.Cell(n)) item->setText(mImage.Cell(n));
+    item->setBackground(highlighted.contains(n) ? QBrush(HighlightColor()) : QBrush());
+  }
+  mUpdatingGrid = false;
+}
+
+void DevEepromPage::ShowRows(int pRows) {
+  for (int r = 0; r < 16; ++r) mUi->StringGridEEPROM->setRowHidden(r, r >= pRows - 1);
+}
+
+bool DevEepromPage::ISE() const {
+  return mUi->RadioButtonISE->isChecked();
+}
+
+void DevEepromPage::SetBusy(bool pBusy) {
+  Ui::DevEepromPage& u = *mUi;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{u.btnEERead, u.btnEEWrite, u.btnLoadValues, u.btnSaveValues,
+                                       u.btnFillFF, u.btnCalcCS, u.RadioButtonAWE, u.RadioButtonISE})
+    w->setEnabled(!pBusy);
+  u.StringGridEEPROM->setEditTriggers(pBusy ? QAbstractItemView::NoEditTriggers
+                                            : QAbstractItemView::DoubleClicked |
+                                                  QAbstractItemView::EditKeyPressed |
+                                                  QAbstractItemView::AnyKeyPressed);
+}
+
+void DevEepromPage::ShowStatus(const QString& pText) {
+  mUi->LabelEEStatus->setText(pText);
+}
+
+bool DevEepromPage::Guarded(const std::function<void()>& pAction) {
+  try {
+    pAction();
+    return true;
+  } catch (const eSendaro& e) {
+    mPrompter.error(e.message());
+    return false;
+  }
+}
+
+tEepromEditorOutput DevEepromPage::Output() {
+  tEepromEditorOutput out;
+  out.monitorLine = mMonitorLine;
+  out.listingLine = [this](const QString& line) {
+    mUi->MemoEEText->appendPlainText(line);
+    const int n = line.left(2).toInt(nullptr, 16);
+    mUpdatingGrid = true;
+    mUi->StringGridEEPROM->item(n / 16, n % 16)->setText(mImage.Cell(n));
+    mUpdatingGrid = false;
+  };
+  return out;
+}
+
+void DevEepromPage::btnEEReadClick() {
+  QPushButton* button = mUi->btnEERead;
+  SetBusy(true);
+  ShowStatus(QString());
+  mUi->MemoEEText->clear();
+  mUi->MemoEEText->hide();
+  tEepromEditorOutput out = Output();
+  out.progress = [button](const QString& text) { button->setText(text); };
+  tEepromPassResult r;
+  const bool ok = Guarded([&] {
+    ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ISE()).rows);
+    r = mEditor.Read(ISE(), out);
+  });
+  ImageToGrid();
+  mUi->MemoEEText->show();
+  button->setText(QStringLiteral("Read"));
+  SetBusy(false);
+  if (ok) {
+    QString status = T(1814).arg(r.cells - r.failed).arg(r.cells);
+    if (r.failed) status += T(1816).arg(r.failed);
+    ShowStatus(status);
+  }
+}
+
+void DevEepromPage::btnEEWriteClick() {
+  QPushButton* button = mUi->btnEEWrite;
+  SetBusy(true);
+  ShowStatus(QString());
+  tEepromEditorOutput out = Output();
+  int current = 0;
+  out.progress = [button, &current](const QString& text) {
+    button->setText(text);
+    current = text.section(QLatin1Char('/'), 0, 0).toInt();
+  };
+  tEepromPassResult r;
+  QString stopped;
+  try {
+    ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ISE()).rows);
+    r = mEditor.Write(ISE(), out);
+  } catch (const eSendaro& e) {
+    stopped = e.message();
+    mPrompter.error(e.message());
+  }
+  button->setText(QStringLiteral("Write"));
+  SetBusy(false);
+  if (!stopped.isEmpty()) {
+    if (current > 0) ShowStatus(T(1822).arg(tEepromImage::HexByte(uint32_t(current)), stopped));
+    return;
+  }
+  QString status = T(1815).arg(r.cells - r.failed).arg(r.cells);
+  if (r.failed) status += T(1816).arg(r.failed);
+  ShowStatus(status);
+}
+
+void DevEepromPage::btnLoadValuesClick() {
+  if (mEditor.Load()) {
+    ImageToGrid();
+    ShowStatus(T(1818).arg(mEditor.LastFile()));
+  }
+}
+
+void DevEepromPage::btnSaveValuesClick() {
+  if (mEditor.Save()) ShowStatus(T(1817).arg(mEditor.LastFile()));
+}
+
+void DevEepromPage::btnFillFFClick() {
+  mEditor.FillFF();
+  ImageToGrid();
+  ShowStatus(T(1824));
+}
+
+void DevEepromPage::btnCalcCSClick() {
+  if (mEditor.CalcCS()) {
+    ImageToGrid();
+    ShowStatus(T(1823));
+  }
+}
+
+void DevEepromPage::StringGridEEPROMSelectCell(int pRow, int pColumn) {
+  if (mUpdatingGrid || pRow < 0 || pColumn < 0 || !IsTXAFamily(mDMU.DMUType())) return;
+  const QString text = mStruktur.DescribeEepromEntry(pRow * 16 + pColumn);
+  if (!text.isEmpty())
+    mUi->MemoEEText->appendPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void DevEepromPage::ComboBoxKundeChange() {
+  ImageToGrid();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "eeprom/EepromEditor.h"
+#include "eeprom/EepromImage.h"
+#include "eeprom/EepromStruktur.h"
+
+class tCANopenDMU;
+class IPrompter;
+
+namespace Ui {
+class DevEepromPage;
+}
+
+// The development page "EEPROM" (TabSheetEEPROM): the 16 x 16 grid of the device EEPROM with read and
+// write per device type, Fill FF, the TX-B checksums, dump-file save and load, the customer highlight,
+// and for TX-A devices the description of the selected cell. Failure lines go to the monitor.
+class DevEepromPage : public QWidget {
+  Q_OBJECT
+ public:
+  DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, std::function<void(const QString&)> pMonitorLine,
+                QWidget* parent = nullptr);
+  ~DevEepromPage() override;
+
+  Ui::DevEepromPage& ui() { return *mUi; }
+  const tEepromImage& image() const { return mImage; }
+  // Highlight colour of the customer cells (light yellow).
+  static QColor HighlightColor();
+  // The cells drawn highlighted for a customer item (0 "keine", 1 "ORU", 2 "Lanter").
+  static QList<int> CustomerCells(int pCustomer);
+
+  void btnEEReadClick();
+  void btnEEWriteClick();
+  void btnLoadValuesClick();
+  void btnSaveValuesClick();
+  void btnFillFFClick();
+  void btnCalcCSClick();
+  void StringGridEEPROMSelectCell(int pRow, int pColumn);
+  void ComboBoxKundeChange();
+
+ private:
+  void ImageToGrid();
+  void ShowRows(int pRows);
+  void SetBusy(bool pBusy);
+  bool ISE() const;
+  void ShowStatus(const QString& pText);
+  tEepromEditorOutput Output();
+  // Runs an operation whose errors (conversion, unknown type) are shown in an error box.
+  bool Guarded(const std::function<void()>& pAction);
+
+  std::unique_ptr<Ui::DevEepromPage> mUi;
+  tCANopenDMU& mDMU;
+  IPrompter& mPrompter;
+  std::function<void(const QString&)> mMonitorLine;
+  tEepromImage mImage;
+  tEepromStruktur mStruktur;
+  tEepromEditor mEditor;
+  bool mUpdatingGrid = false;
+};

@@ -1,0 +1,41 @@
+// The EEPROM pages of the development tab and the diagnosis file of the Help menu.
+
+#include <QScrollArea>
+#include <QTextCursor>
+
+#include "DevEeprom2Page.h"
+#include "DevEepromPage.h"
+#include "DevelopmentPageOrder.h"
+#include "TMainWindowForm.h"
+#include "TTabEntwicklung.h"
+#include "common/IPrompter.h"
+#include "common/eSendaro.h"
+#include "eeprom/DiagnosisFile.h"
+
+void TMainWindowForm::AddEepromPages() {
+  auto monitor = [this](const QString& line) {
+    QTextCursor cursor(ui.reMonitor->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!ui.reMonitor->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(line);
+    ui.reMonitor->ensureCursorVisible();
+  };
+  TabSheetEEPROM = new DevEepromPage(*mDMU, mPrompter, monitor);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(TabSheetEEPROM);
+  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, scroll, QStringLiteral("EEPROM"));
+  TabSheetEEPROM2 = new DevEeprom2Page(*mDMU, mPrompter);
+  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetEEPROM2,
+                        QStringLiteral("EEPROM 2"));
+  connect(ui.MainMenuHilfeDiagnose, &QAction::triggered, this, &TMainWindowForm::MainMenuHilfeDiagnoseClick);
+}
+
+void TMainWindowForm::MainMenuHilfeDiagnoseClick() {
+  try {
+    DiagnosisFile::WriteDiagnosisFile(*mDMU, mPrompter);
+  } catch (const eSendaro& e) {
+    mPrompter.error(e.message());
+  }
+}

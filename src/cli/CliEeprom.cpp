@@ -1,0 +1,105 @@
+// eeprom read [--ise] [--out FILE] | eeprom write FILE [--ise]: the EEPROM editor's passes and dump files
+
+#include <QFile>
+
+#include "cli/CliCommand.h"
+#include "cli/CliDevice.h"
+#include "common/TResourceHandler.h"
+#include "common/eSendaro.h"
+#include "eeprom/EepromDumpFile.h"
+#include "eeprom/EepromEditor.h"
+#include "eeprom/EepromImage.h"
+#include "eeprom/EepromStruktur.h"
+
+namespace {
+
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+
+tEepromEditorOutput Output(CliContext& ctx) {
+  tEepromEditorOutput out;
+  out.monitorLine = [&ctx](const QString& line) {
+    ctx.err() << line << '\n';
+    ctx.err().flush();
+  };
+  return out;
+}
+
+QString Summary(int textId, const tEepromPassResult& r) {
+  QString s = T(textId).arg(r.cells - r.failed).arg(r.cells);
+  if (r.failed) s += T(1816).arg(r.failed);
+  return s;
+}
+
+int runRead(CliContext& ctx, QStringList args) {
+  const bool ise = TakeFlag(args, QStringLiteral("--ise"));
+  const QString outFile = TakeOption(args, QStringLiteral("--out"));
+  RequireNoMoreArgs(args);
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  tEepromImage image;
+  tEepromStruktur struktur;
+  tEepromEditor editor(dmu, ctx.prompter(), image, struktur);
+  tEepromEditorOutput out = Output(ctx);
+  out.listingLine = [&ctx](const QString& line) {
+    ctx.result(line, QJsonObject{{QStringLiteral("cell"), line.left(2).toInt(nullptr, 16)},
+                                 {QStringLiteral("value"), line.mid(3)}});
+  };
+  tEepromPassResult r;
+  try {
+    r = editor.Read(ise, out);
+  } catch (const eSendaro& e) {
+    throw CliFailure(e.message());
+  }
+  if (!outFile.isEmpty()) {
+    QString error;
+    if (!EepromDumpFile::Write(outFile, image.Cells(), &error)) throw CliFailure(T(1821).arg(outFile, error));
+    ctx.err() << T(1817).arg(outFile) << '\n';
+  }
+  if (r.failed) throw CliFailure(Summary(1814, r));
+  ctx.err() << Summary(1814, r) << '\n';
+  return 0;
+}
+
+int runWrite(CliContext& ctx, QStringList args) {
+  const bool ise = TakeFlag(args, QStringLiteral("--ise"));
+  if (args.size() != 1) throw CliUsageError(QStringLiteral("eeprom write needs one FILE"));
+  const QString path = args.takeFirst();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw CliFailure(T(1808) + QStringLiteral(": ") + path);
+  const auto cells = EepromDumpFile::Parse(file.readAll());
+  if (!cells) throw CliFailure(T(1809));
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  tEepromImage image;
+  image.SetCells(*cells);
+  tEepromStruktur struktur;
+  tEepromEditor editor(dmu, ctx.prompter(), image, struktur);
+  tEepromPassResult r;
+  try {
+    r = editor.Write(ise, Output(ctx));
+  } catch (const eSendaro& e) {
+    throw CliFailure(e.message());
+  }
+  if (r.failed) throw CliFailure(Summary(1815, r));
+  ctx.result(Summary(1815, r), QJsonObject{{QStringLiteral("written"), r.cells - r.failed},
+                                           {QStringLiteral("cells"), r.cells}});
+  return 0;
+}
+
+int runEeprom(CliContext& ctx, QStringList args) {
+  if (args.isEmpty()) throw CliUsageError(QStringLiteral("eeprom needs read or write"));
+  const QString verb = args.takeFirst();
+  if (verb == QLatin1String("read")) return runRead(ctx, args);
+  if (verb == QLatin1String("write")) return runWrite(ctx, args);
+  throw CliUsageError(QStringLiteral("eeprom needs read or write, not \"%1\"").arg(verb));
+}
+
+const CliCommandRegistrar reg(
+    QStringLiteral("eeprom"),
+    QStringLiteral(
+        "eeprom read [--ise] [--out FILE]   the device EEPROM (ISE/flash with --ise), one line per\n"
+        "                                  cell; FILE gets the 256-line dump file (.mch)\n"
+        "eeprom write FILE [--ise]         writes a dump file's cells into the device"),
+    runEeprom);
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The EEPROM pages inside the main window: grid, highlight, key filter, cell descriptions, the monitor,
+// the report page and the diagnosis file of the Help menu.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DevEeprom2Page.h"
+#include "DevEepromPage.h"
+#include "GuiFixture.h"
+#include "TTabEntwicklung.h"
+#include "sim/transmitters/SimTransmitter.h"
+#include "ui_DevEeprom2Page.h"
+#include "ui_DevEepromPage.h"
+
+namespace {
+
+using EepromPagesTest = GuiFixture;
+
+QStringList PageCaptions(TMainWindowForm& w) {
+  QStringList out;
+  QTabWidget* pc = w.tabEntwicklung->ui.PageControlEntwicklung;
+  for (int i = 0; i < pc->count(); ++i) out << pc->tabText(i);
+  return out;
+}
+
+TEST_F(EepromPagesTest, PagesSitBeforeTheBootloaderPage) {
+  TMainWindowForm& w = Open();
+  const QStringList captions = PageCaptions(w);
+  EXPECT_LT(captions.indexOf(QStringLiteral("EEPROM")), captions.indexOf(QStringLiteral("EEPROM 2")));
+  EXPECT_LT(captions.indexOf(QStringLiteral("EEPROM 2")), captions.indexOf(QStringLiteral("Bootloader")));
+  EXPECT_GE(captions.indexOf(QStringLiteral("EEPROM")), 0);
+}
+
+TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
+  TMainWindowForm& w = Connected(1);
+  auto* device = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(1));
+  device->remove(0x20FF, 0x10);
+  DevEepromPage& page = *w.TabSheetEEPROM;
+  Ui::DevEepromPage& u = page.ui();
+  page.btnEEReadClick();
+  QTableWidget* grid = u.StringGridEEPROM;
+  EXPECT_EQ(grid->item(0x8, 0x1)->text(), QStringLiteral("01"));  // cell 0x81: node ID
+  EXPECT_EQ(grid->item(0x1, 0x0)->text(), QStringLiteral("##"));
+  EXPECT_EQ(u.MemoEEText->document()->blockCount(), 255);
+  EXPECT_EQ(w.ui.reMonitor->document()->blockCount(), 1);
+  EXPECT_FALSE(w.ui.reMonitor->toPlainText().isEmpty());
+  EXPECT_EQ(u.btnEERead->text(), QStringLiteral("Read"));
+  EXPECT_TRUE(u.btnEERead->isEnabled());
+  EXPECT_FALSE(grid->isRowHidden(15));
+  EXPECT_TRUE(u.LabelEEStatus->text().startsWith(QStringLiteral("255 of 256 cells read.")));
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+
+  // An edited cell is what Write sends.
+  grid->item(0xF, 0x0)->setText(QStringLiteral("5A"));
+  grid->item(0x1, 0x0)->setText(QStringLiteral("00"));
+  device->define(0x20FF, 0x10, 0, 1);  // answers again (a plain object, not a memory cell)
+  page.btnEEWriteClick();
+  EXPECT_EQ(device->memoryByte(0, 0xF0), 0x5A);
+  EXPECT_EQ(u.btnEEWrite->text(), QStringLiteral("Write"));
+  EXPECT_TRUE(u.LabelEEStatus->text().startsWith(QStringLiteral("255 of 255 cells written.")))
+      << u.LabelEEStatus->text().toStdString();
+}
+
+TEST_F(EepromPagesTest, CustomerHighlightAndKeyFilter) {
+  TMainWindowForm& w = Open();
+  Ui::DevEepromPage& u = w.TabSheetEEPROM->ui();
+  QTableWidget* grid = u.StringGridEEPROM;
+  auto lit = [grid](int n) {
+    return grid->item(n / 16, n % 16)->background().color() == DevEepromPage::HighlightColor();
+  };
+  u.ComboBoxKunde->setCurrentIndex(2);  // Lanter
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(lit(n), n == 0x01 || n == 0x1E || n == 0x82 || n == 0x8A) << n;
+  u.ComboBoxKunde->setCurrentIndex(0);
+  for (int n = 0; n < 256; ++n) EXPECT_FALSE(lit(n)) << n;
+
+  // Typing into a cell: hex digits in upper case, at most two, no letter beyond F.
+  w.SetTabVisible(w.tabEntwicklung, true);
+  w.show();
+  w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
+  w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentIndex(
+      PageCaptions(w).indexOf(QStringLiteral("EEPROM")));
+  grid->setCurrentCell(2, 3);
+  grid->setFocus();
+  grid->editItem(grid->item(2, 3));
+  QApplication::processEvents();
+  auto* editor = grid->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  QTest::keyClicks(editor, QStringLiteral("g1a7"));
+  EXPECT_EQ(editor->text(), QStringLiteral("1A"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(w.TabSheetEEPROM->image().Cell(0x23), QStringLiteral("1A"));
+}
+
+TEST_F(EepromPagesTest, TXAReadShowsEightRowsAndDescribesTheSelectedCell) {
+  TMainWindowForm& w = Connected(2);
+  DevEepromPage& page = *w.TabSheetEEPROM;
+  Ui::DevEepromPage& u = page.ui();
+  page.btnEEReadClick();
+  EXPECT_FALSE(u.StringGridEEPROM->isRowHidden(7));
+  EXPECT_TRUE(u.StringGridEEPROM->isRowHidden(8));
+  u.StringGridEEPROM->setCurrentCell(4, 5);  // entry 0x45: node ID
+  EXPECT_TRUE(u.MemoEEText->toPlainText().endsWith(QStringLiteral("Node Id\n2")))
+      << u.MemoEEText->toPlainText().right(40).toStdString();
+  page.btnCalcCSClick();
+  EXPECT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Only possible with TX-B!")});
+}
+
+TEST_F(EepromPagesTest, ReportPage) {
+  TMainWindowForm& w = Connected(1);
+  DevEeprom2Page& page = *w.TabSheetEEPROM2;
+  page.ButtonShowClick();
+  const QString text = page.ui().MemoEEPROMText->toPlainText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Werkseinstellungen\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nNode-ID\t\t\t1\n")));
+  EXPECT_TRUE(page.ui().ButtonShow->isEnabled());
+}
+
+TEST_F(EepromPagesTest, DiagnosisMenuOnlyWhileConnected) {
+  TMainWindowForm& w = OpenBus();
+  EXPECT_FALSE(w.ui.MainMenuHilfeDiagnose->isEnabled());
+  w.ui.SpinEditNodeID->setValue(2);
+  w.btnNodeConnectClick();
+  ASSERT_TRUE(w.ui.MainMenuHilfeDiagnose->isEnabled());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("diag.txt"));
+  mPrompter.mFiles << path;
+  w.ui.MainMenuHilfeDiagnose->trigger();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().count("\r\n"), 273);
+  EXPECT_TRUE(mPrompter.texts().last().startsWith(QStringLiteral("Diagnosis file saved: ")));
+}
+
+TEST_F(EepromPagesTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("SENDARO_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "SENDARO_SHOTS not set";
+  QDir().mkpath(dir);
+  for (int lang : {0, 1}) {
+    WriteIni(QStringLiteral("[Global]\nLanguage=%1\nExpert=1\n").arg(lang));
+    for (int node : {1, 2}) {
+      TMainWindowForm& w = Connected(node);
+      w.show();
+      w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
+      QTabWidget* pc = w.tabEntwicklung->ui.PageControlEntwicklung;
+      pc->setCurrentIndex(PageCaptions(w).indexOf(QStringLiteral("EEPROM")));
+      w.TabSheetEEPROM->ui().ComboBoxKunde->setCurrentIndex(2);
+      w.TabSheetEEPROM->btnEEReadClick();
+      w.TabSheetEEPROM->ui().StringGridEEPROM->setCurrentCell(4, 5);
+      QCoreApplication::processEvents();
+      const QString suffix = QStringLiteral("_%1_%2.png").arg(node).arg(lang == 0 ? "de" : "en");
+      w.grab().save(QDir(dir).filePath(QStringLiteral("eeprom") + suffix));
+      pc->setCurrentIndex(PageCaptions(w).indexOf(QStringLiteral("EEPROM 2")));
+      w.TabSheetEEPROM2->ButtonShowClick();
+      QCoreApplication::processEvents();
+      w.grab().save(QDir(dir).filePath(QStringLiteral("eeprom2") + suffix));
+      mPrompter.mShown.clear();
+      TearDown();
+      SetUp();
+      WriteIni(QStringLiteral("[Global]\nLanguage=%1\nExpert=1\n").arg(lang));
+    }
+  }
+}
+
+}  // namespace
