@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev libqt6serialbus6-bin libqt6svg6
+          qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev clang
           xvfb xauth libgl1-mesa-dri fonts-dejavu-core libsocketcan2 iproute2
           qt6-translations-l10n dpkg-dev)

@@ -78,11 +78,19 @@ void SimBootloader::answer(uint32_t id, const uint8_t* data, uint8_t len) {
   a.MsgType = MSGTYPE_EXTENDED;
   a.Len = len;
   for (uint8_t i = 0; i < len; ++i) a.Data[i] = data[i];
-  mSend(a);
+  const auto now = std::chrono::steady_clock::now();
+  const auto late = mPausedUntil > now
+                        ? std::chrono::duration_cast<std::chrono::microseconds>(mPausedUntil - now)
+                        : std::chrono::microseconds(0);
+  mSend(a, late);
 }
 
 void SimBootloader::receive(const CanMsg& msg) {
   if (msg.MsgType != MSGTYPE_EXTENDED) return;
+  if (msg.Id == kIdGetData && mFaults.pauseAt >= 0 && mPointer == mFaults.pauseAt) {
+    mFaults.pauseAt = -1;
+    mPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(mFaults.pauseMs);
+  }
   switch (msg.Id) {
     case kIdSetControl: {
       if (msg.Len < 5) return;
@@ -134,6 +142,10 @@ bool SimBootloader::applyOption(const QString& key, const QString& value) {
     enter();
   } else if (key == QLatin1String("bootsilent")) {
     mFaults.silentFrom = ParseAddress(key, value);
+  } else if (key == QLatin1String("bootpause")) {
+    const qsizetype colon = value.indexOf(u':');
+    mFaults.pauseAt = ParseAddress(key, colon < 0 ? value : value.left(colon));
+    if (colon >= 0) mFaults.pauseMs = ParseAddress(key, value.mid(colon + 1));
   } else if (key == QLatin1String("bootcorrupt")) {
     const qsizetype colon = value.indexOf(u':');
     mFaults.corruptAt = ParseAddress(key, colon < 0 ? value : value.left(colon));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +15,8 @@ struct SimBootloaderFaults {
   int64_t silentFrom = -1;  // data frames at a pointer at or above this address: no answer, no effect
   int64_t corruptAt = -1;   // the read-back of this address gives corruptValue
   uint8_t corruptValue = 0x00;
+  int64_t pauseAt = -1;    // the first read at this pointer makes the device pause once:
+  uint32_t pauseMs = 300;  // its answer and every answer during the pause come this much later
 };
 
 // The CAN bootloader of a simulated transmitter (a PIC18F bootloader in the manner of Microchip's
@@ -46,7 +49,8 @@ class SimBootloader {
   static constexpr uint32_t kEepromSize = 256;
   static constexpr uint32_t kFlagAddress = kEepromBase + 0xFF;
 
-  using Sender = std::function<void(const CanMsg&)>;
+  // Sends a frame, after a delay when it is not zero.
+  using Sender = std::function<void(const CanMsg&, std::chrono::microseconds)>;
 
   explicit SimBootloader(Sender send);
 
@@ -71,7 +75,8 @@ class SimBootloader {
   uint8_t control() const { return mControl; }
 
   SimBootloaderFaults& faults() { return mFaults; }
-  // Options of a DEVICES entry: "bootloader" (stuck in it), "bootsilent=ADDR", "bootcorrupt=ADDR[:VALUE]".
+  // Options of a DEVICES entry: "bootloader" (stuck in it), "bootsilent=ADDR", "bootcorrupt=ADDR[:VALUE]",
+  // "bootpause=ADDR[:MS]".
   // False when the key is none of them; raises std::invalid_argument on a bad value.
   bool applyOption(const QString& key, const QString& value);
 
@@ -88,6 +93,7 @@ class SimBootloader {
   std::array<uint8_t, kConfigSize> mConfig{};
   std::array<uint8_t, kEepromSize> mEeprom{};
   SimBootloaderFaults mFaults;
+  std::chrono::steady_clock::time_point mPausedUntil{};
 };
 
 }  // namespace sim

@@ -72,9 +72,11 @@ void TMainWindowForm::AddPages() {
   // The firmware page has no text in the string table; it keeps its design caption.
   ui.PageControl->setTabText(6, QStringLiteral("Bootloader"));
 
-  MainMenuViewSimulation = new QAction(QStringLiteral("Simulation..."), this);
-  MainMenuViewSimulation->setObjectName(QStringLiteral("MainMenuViewSimulation"));
-  ui.MainMenuView->addAction(MainMenuViewSimulation);
+  // The simulation window belongs to the simulated channel, not to expert mode: it sits in the Extras
+  // menu and shows only while the channel is sim.
+  MainMenuExtrasSimulation = new QAction(this);
+  MainMenuExtrasSimulation->setObjectName(QStringLiteral("MainMenuExtrasSimulation"));
+  ui.MainMenuExtras->addAction(MainMenuExtrasSimulation);
   busTraceControl = new TBusTraceControl(*ui.MainMenuExtras, *ui.MainStatusBar, mPrompter,
                                          [this] { return CurrentChannel(); }, this);
   monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
@@ -86,6 +88,8 @@ void TMainWindowForm::AddPages() {
   ui.MainToolBar->setIconSize(QSize(20, 20));
   // With the right column hidden the left one stays at the left edge.
   ui.pnTop->layout()->setAlignment(ui.sbLeft, Qt::AlignLeft);
+  // The node panel stays at the top of the right column, with or without the pages below it.
+  ui.sbRight->layout()->setAlignment(ui.PanelNode, Qt::AlignTop);
 }
 
 void TMainWindowForm::ConnectHandlers() {
@@ -105,7 +109,8 @@ void TMainWindowForm::ConnectHandlers() {
     ui.MainMenuViewMonitor->setChecked(on);
     ApplyMonitor();
   });
-  connect(MainMenuViewSimulation, &QAction::triggered, this, &TMainWindowForm::MainMenuViewSimulationClick);
+  connect(MainMenuExtrasSimulation, &QAction::triggered, this,
+          &TMainWindowForm::MainMenuExtrasSimulationClick);
   connect(ui.MainMenuExtrasSettings, &QAction::triggered, this,
           &TMainWindowForm::MainMenuExtrasSettingsClick);
   connect(ui.MainMenuAbout, &QAction::triggered, this, &TMainWindowForm::MainMenuAboutClick);
@@ -220,6 +225,7 @@ bool TMainWindowForm::TabVisible(QWidget* page) const {
 
 void TMainWindowForm::SetTabVisible(QWidget* page, bool visible) {
   ui.PageControl->setTabVisible(ui.PageControl->indexOf(page), visible);
+  if (visible) FitWindowToTabs();
 }
 
 void TMainWindowForm::ShowStartWindow() {
@@ -252,9 +258,9 @@ QString TMainWindowForm::CurrentChannel() const {
 void TMainWindowForm::UpdateSimulationMenu() {
   const QString ch = CurrentChannel();
   const bool sim = ch == QLatin1String("sim") || ch.startsWith(QLatin1String("sim:"));
-  MainMenuViewSimulation->setVisible(sim);
-  ui.MainMenuViewMonitor->setVisible(ui.sbtnMonitor->isVisible());
-  ui.MainMenuView->menuAction()->setVisible(ui.sbtnMonitor->isVisible() || sim);
+  MainMenuExtrasSimulation->setVisible(sim);
+  // The View menu holds the monitor only: it shows in expert mode, as the monitor button does.
+  ui.MainMenuView->menuAction()->setVisible(ui.sbtnMonitor->isVisible());
 }
 
 void TMainWindowForm::SetComponentState(int pState) {
@@ -409,7 +415,7 @@ void TMainWindowForm::ApplyMonitor() {
   }
 }
 
-void TMainWindowForm::MainMenuViewSimulationClick() {
+void TMainWindowForm::MainMenuExtrasSimulationClick() {
   TFormSimulation dialog(this);
   dialog.exec();
 }

@@ -56,7 +56,7 @@ class TMainWindowForm : public QMainWindow {
   void MainMenuFileTerminateClick();
   void ExitSpeedButtonClick();
   void MainMenuViewMonitorClick();
-  void MainMenuViewSimulationClick();
+  void MainMenuExtrasSimulationClick();
   void MainMenuExtrasSettingsClick();
   void MainMenuAboutClick();
   void MainMenuHilfeDokuClick();
@@ -74,7 +74,7 @@ class TMainWindowForm : public QMainWindow {
   TTabNMTStore* tabNMTStore = nullptr;
   TTabEntwicklung* tabEntwicklung = nullptr;
   TTabBootloader* tabBootloader = nullptr;
-  QAction* MainMenuViewSimulation = nullptr;
+  QAction* MainMenuExtrasSimulation = nullptr;
   TBusTraceControl* busTraceControl = nullptr;  // Extras "Record bus trace..."
   TMonitorFeed* monitorFeed = nullptr;          // live frames in the monitor pane (expert mode)
 
@@ -104,6 +104,8 @@ class TMainWindowForm : public QMainWindow {
   void ApplyMonitor();
   void ApplyDeviceTypeRules();
   void UpdateSimulationMenu();
+  // Widens the window until every visible tab fits without scroll arrows (TMainWindowFormLayout.cpp).
+  void FitWindowToTabs();
   void AddPages();
   // The firmware update tab and the development page "Bootloader", which share memo and progress.
   void AddFirmwarePages();

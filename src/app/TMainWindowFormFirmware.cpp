@@ -32,4 +32,8 @@ void TMainWindowForm::AddFirmwarePages() {
   connect(dev, &DevBootloaderPage::hexFileLoaded, tab, &TabBootloaderPage::setHexFilePfad);
   connect(dev, &DevBootloaderPage::hexFileLoaded, tab, &TabBootloaderPage::updateProgrammierenEnabled);
   connect(dev, &DevBootloaderPage::progProgrammMemoryChanged, tab, &TabBootloaderPage::setProgProgrammMemory);
+  // After an update the node answers again only after a power cycle: the window no longer shows it
+  // as connected, and the user connects again once the device runs its new firmware.
+  connect(tab, &TabBootloaderPage::deviceRestartNeeded, this,
+          [this] { SetComponentState(csWaitForNodeConnect); });
 }

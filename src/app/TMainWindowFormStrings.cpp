@@ -1,12 +1,15 @@
 // The main window's localised captions.
 #include "TBusTraceControl.h"
 #include "TMainWindowForm.h"
+#include "TQtTranslation.h"
+#include "TTabBootloader.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
 #include "TTabEntwicklung.h"
 #include "TTabNMTStore.h"
 #include "TTabService.h"
+#include "TabBootloaderPage.h"
 #include "common/TResourceHandler.h"
 
 namespace {
@@ -21,6 +24,7 @@ QString plain(const QString& caption) {
 }  // namespace
 
 void TMainWindowForm::InitStrings() {
+  TQtTranslation::Apply(ResourceHandler.mLanguageId);
   setWindowTitle(T(0));
   ui.MainMenuFile->setTitle(T(1));
   ui.MainMenuFileSearch->setText(T(250));
@@ -30,13 +34,14 @@ void TMainWindowForm::InitStrings() {
   ui.MainMenuExtras->setTitle(T(5));
   ui.MainMenuExtrasSettings->setText(T(6));
   busTraceControl->InitStrings();
+  MainMenuExtrasSimulation->setText(T(1023));
   ui.MainMenuHelp->setTitle(T(7));
   ui.MainMenuAbout->setText(T(8));
   ui.MainMenuHilfeDoku->setText(T(46));
   ui.MainMenuHilfeDiagnose->setText(T(52));
   ui.ExitSpeedButton->setText(plain(T(2)));
   ui.SpeedButtonSearch->setText(T(250));
-  ui.sbtnMonitor->setText(QStringLiteral("View Monitor"));
+  ui.sbtnMonitor->setText(T(1027));
 
   ui.GroupBoxCAN_Initialization->setTitle(T(10));
   ui.LabelBitrate->setText(T(11));
@@ -107,4 +112,7 @@ void TMainWindowForm::InitStrings() {
   nm.btnStoreParameters->setText(T(45));
 
   pc->setTabText(pc->indexOf(tabEntwicklung), T(50));
+  pc->setTabText(pc->indexOf(tabBootloader), T(1028));
+  if (firmwareUpdatePage) firmwareUpdatePage->InitStrings();
+  FitWindowToTabs();
 }

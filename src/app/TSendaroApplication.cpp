@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "common/tAppUtils.h"
 
@@ -28,7 +29,7 @@ bool TSendaroApplication::Guarded(IPrompter* prompter, const std::function<void(
   } catch (const std::exception& e) {
     showError(prompter, QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    showError(prompter, QStringLiteral("Unbekannter Fehler"));
+    showError(prompter, ResourceHandler.getResourceString(1032));
   }
   return false;
 }

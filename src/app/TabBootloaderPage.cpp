@@ -1,5 +1,6 @@
 #include "TabBootloaderPage.h"
 
+#include "common/TResourceHandler.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
 #include "ui_TabBootloaderPage.h"
@@ -21,12 +22,18 @@ TabBootloaderPage::TabBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory,
         return out;
       }()) {
   mUi->setupUi(this);
+  InitStrings();
   connect(mUi->btnLoadHexFile, &QPushButton::clicked, this, [this] { btnLoadHexFileClick(); });
   connect(mUi->btnProgrammieren, &QPushButton::clicked, this, [this] { btnProgrammierenClick(); });
   updateProgrammierenEnabled();
 }
 
 TabBootloaderPage::~TabBootloaderPage() = default;
+
+void TabBootloaderPage::InitStrings() {
+  mUi->btnLoadHexFile->setText(ResourceHandler.getResourceString(1033));
+  mUi->btnProgrammieren->setText(ResourceHandler.getResourceString(1034));
+}
 
 void TabBootloaderPage::setMemoOutput(const tBootloaderOutput& pOutput) {
   mMemo = pOutput;
@@ -57,7 +64,8 @@ void TabBootloaderPage::btnLoadHexFileClick() {
     setHexFilePfad(mUpdate.HexFilePfad());
     emit hexFileLoaded(mUpdate.HexFilePfad());
   }
-  mUi->btnProgrammieren->setEnabled(mUpdate.CheckImage());
+  // A cancelled file dialog is no error: the image held stays as it was.
+  mUi->btnProgrammieren->setEnabled(mUpdate.LoadCancelled() ? mUpdate.ImageValid() : mUpdate.CheckImage());
   mUi->btnLoadHexFile->setEnabled(true);
 }
 
@@ -67,5 +75,6 @@ tFlowResult TabBootloaderPage::btnProgrammierenClick() {
   const tFlowResult result = mUpdate.btnProgrammierenClick();
   mUi->btnLoadHexFile->setEnabled(true);
   updateProgrammierenEnabled();
+  if (result == tFlowResult::Done) emit deviceRestartNeeded();
   return result;
 }

@@ -33,6 +33,8 @@ class TabBootloaderPage : public QWidget {
   // Where the memo lines and the listing go (the progress of pOutput is not used: see progressChanged).
   void setMemoOutput(const tBootloaderOutput& pOutput);
   Ui::TabBootloaderPage& ui() { return *mUi; }
+  // The captions in the current language.
+  void InitStrings();
 
   void btnLoadHexFileClick();
   tFlowResult btnProgrammierenClick();
@@ -47,6 +49,8 @@ class TabBootloaderPage : public QWidget {
  signals:
   void progressChanged(int pMin, int pMax, int pPosition);
   void hexFileLoaded(const QString& pFileName);
+  // A finished update: the device runs its bootloader until it is switched off and on.
+  void deviceRestartNeeded();
 
  private:
   std::unique_ptr<Ui::TabBootloaderPage> mUi;

@@ -59,6 +59,7 @@ int runFlash(CliContext& ctx, QStringList args) {
       ctx.jsonResult(QJsonObject{{QStringLiteral("flash"), QStringLiteral("done")},
                                  {QStringLiteral("node"), dmu.mNodeID}});
       return 0;
+    case tFlowResult::NotEntered:
     case tFlowResult::ProgrammingFailed:
     case tFlowResult::DisableFailed:
       return 1;  // shown by the prompter

@@ -92,7 +92,7 @@ void TFormSettings::UpdateDongleControls() {
 
 void TFormSettings::btnSettingsOKClick() {
   if (ui.cbHWType->currentIndex() < 0 || ui.cbHWType->currentText() == QLatin1String("---")) {
-    mPrompter.error(QStringLiteral("Please select valid CAN-Hardware!"));
+    mPrompter.error(T(1029));
     return;
   }
   // Compared with what the dialog showed when it opened, so a value it could not read stays unless changed.
@@ -106,7 +106,7 @@ void TFormSettings::btnSettingsOKClick() {
     ini.WriteInteger(TMainSettings::kPCAN, QStringLiteral("Hardware"), hardware);
     ini.WriteString(TMainSettings::kPCAN, QStringLiteral("I_O_Address"), address);
     ini.WriteInteger(TMainSettings::kPCAN, QStringLiteral("IRQ"), irq);
-    mPrompter.information(QStringLiteral("Settings have been changed. Please restart application!"));
+    mPrompter.information(T(1030));
   }
   // The channel is handed to the driver at the next CAN Init.
   const QString channel = ui.cbChannel->currentText().trimmed();

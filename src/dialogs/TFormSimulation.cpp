@@ -1,24 +1,58 @@
 #include "dialogs/TFormSimulation.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <stdexcept>
 
+#include "common/TResourceHandler.h"
 #include "sim/Simulation.h"
 #include "sim/transmitters/SimTransmitter.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+}  // namespace
 
 TFormSimulation::TFormSimulation(QWidget* parent) : QDialog(parent) {
   ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  ui.GridSimulation->setHorizontalHeaderLabels(
-      {QStringLiteral("Node-ID"), QStringLiteral("Type"), QStringLiteral("Applied pressure (bar)")});
+  ui.GridSimulation->setColumnCount(colCount);
   ui.GridSimulation->verticalHeader()->setVisible(false);
-  ui.GridSimulation->horizontalHeader()->setStretchLastSection(true);
   ui.GridSimulation->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui.GridSimulation->verticalHeader()->setDefaultSectionSize(28);
   connect(ui.btnSimRefresh, &QPushButton::clicked, this, &TFormSimulation::Refresh);
   connect(ui.btnSimClose, &QPushButton::clicked, this, &QDialog::accept);
-  ui.GridSimulation->verticalHeader()->setDefaultSectionSize(24);
-  resize(440, 360);
+  InitStrings();
   Refresh();
+  resize(760, 380);
+}
+
+void TFormSimulation::InitStrings() {
+  setWindowTitle(T(1010));
+  ui.LabelSimulation->setText(T(1011));
+  ui.GridSimulation->setHorizontalHeaderLabels({T(1012), T(1013), T(1014), T(1015), T(1016), QString()});
+  ui.btnSimRefresh->setText(T(1018));
+  ui.btnSimClose->setText(T(1019));
+}
+
+QStringList TFormSimulation::FaultOptions() {
+  return {QStringLiteral("silent"),
+          QStringLiteral("late=300"),
+          QStringLiteral("abort=0x08000000"),
+          QStringLiteral("foreign=9"),
+          QStringLiteral("noise"),
+          QStringLiteral("babble"),
+          QStringLiteral("bootsilent=0x400"),
+          QStringLiteral("bootcorrupt=0x203"),
+          QStringLiteral("bootpause=0x1000:300")};
+}
+
+QString TFormSimulation::StateText(sim::SimCanOpenNode& pNode) {
+  return pNode.bootloader().running() ? T(1021) : T(1020);
 }
 
 void TFormSimulation::Refresh() {
@@ -26,21 +60,78 @@ void TFormSimulation::Refresh() {
   ui.GridSimulation->setRowCount(static_cast<int>(nodes.size()));
   int row = 0;
   for (const auto& n : nodes) {
-    ui.GridSimulation->setItem(row, 0, new QTableWidgetItem(QString::number(n->nodeId())));
-    ui.GridSimulation->setItem(row, 1, new QTableWidgetItem(n->typeName()));
+    const int id = n->nodeId();
+    ui.GridSimulation->setItem(row, colNode, new QTableWidgetItem(QString::number(id)));
+    ui.GridSimulation->setItem(row, colType, new QTableWidgetItem(n->typeName()));
     if (auto* tx = dynamic_cast<sim::SimTransmitter*>(n.get())) {
       auto* edit = new QDoubleSpinBox;
-      edit->setObjectName(QStringLiteral("SpinAppliedPressure%1").arg(n->nodeId()));
+      edit->setObjectName(QStringLiteral("SpinAppliedPressure%1").arg(id));
       edit->setRange(-1000.0, 10000.0);
       edit->setDecimals(4);
       edit->setSingleStep(0.1);
       edit->setValue(tx->appliedPressureBar());
       connect(edit, &QDoubleSpinBox::valueChanged, this,
               [tx](double bar) { tx->setAppliedPressureBar(bar); });
-      ui.GridSimulation->setCellWidget(row, 2, edit);
+      ui.GridSimulation->setCellWidget(row, colPressure, edit);
     } else {
-      ui.GridSimulation->setItem(row, 2, new QTableWidgetItem(QStringLiteral("-")));
+      ui.GridSimulation->setItem(row, colPressure, new QTableWidgetItem(QStringLiteral("-")));
     }
+    ui.GridSimulation->setItem(row, colState, new QTableWidgetItem(StateText(*n)));
+
+    // An editable list: the usual faults to pick, any option of the DEVICES list to type.
+    auto* fault = new QComboBox;
+    fault->setObjectName(QStringLiteral("cbFault%1").arg(id));
+    fault->setEditable(true);
+    fault->setInsertPolicy(QComboBox::NoInsert);
+    fault->addItem(T(1022));
+    fault->addItems(FaultOptions());
+    connect(fault, &QComboBox::activated, this, [this, id, fault](int index) {
+      ApplyFault(id, index == 0 ? QString() : fault->itemText(index));
+    });
+    connect(fault->lineEdit(), &QLineEdit::returnPressed, this, [this, id, fault] {
+      const QString text = fault->currentText().trimmed();
+      ApplyFault(id, text == T(1022) ? QString() : text);
+    });
+    ui.GridSimulation->setCellWidget(row, colFault, fault);
+
+    auto* power = new QPushButton(T(1017));
+    power->setObjectName(QStringLiteral("btnPowerCycle%1").arg(id));
+    power->setAutoDefault(false);
+    connect(power, &QPushButton::clicked, this, [this, id] { PowerCycle(id); });
+    ui.GridSimulation->setCellWidget(row, colPower, power);
     ++row;
   }
+  ui.GridSimulation->resizeColumnsToContents();
+  ui.GridSimulation->horizontalHeader()->setSectionResizeMode(colFault, QHeaderView::Stretch);
+}
+
+void TFormSimulation::PowerCycle(int pNodeId) {
+  sim::SimCanOpenNode* node = sim::Simulation::instance().node(static_cast<uint8_t>(pNodeId));
+  if (!node) return;
+  node->powerCycle();
+  for (int row = 0; row < ui.GridSimulation->rowCount(); ++row)
+    if (ui.GridSimulation->item(row, colNode)->text().toInt() == pNodeId)
+      ui.GridSimulation->item(row, colState)->setText(StateText(*node));
+  ui.LabelSimStatus->setText(T(1026).arg(pNodeId));
+}
+
+bool TFormSimulation::ApplyFault(int pNodeId, const QString& pOption) {
+  sim::SimCanOpenNode* node = sim::Simulation::instance().node(static_cast<uint8_t>(pNodeId));
+  if (!node) return false;
+  if (pOption.isEmpty()) {
+    node->faults() = {};
+    node->bootloader().faults() = {};
+    ui.LabelSimStatus->setText(T(1031).arg(pNodeId));
+    return true;
+  }
+  const qsizetype eq = pOption.indexOf(QLatin1Char('='));
+  bool ok = false;
+  try {
+    ok = node->applyCommonOption(eq < 0 ? pOption : pOption.left(eq),
+                                 eq < 0 ? QString() : pOption.mid(eq + 1));
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  ui.LabelSimStatus->setText((ok ? T(1024) : T(1025)).arg(pNodeId).arg(pOption));
+  return ok;
 }

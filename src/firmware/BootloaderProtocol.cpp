@@ -1,7 +1,18 @@
 #include "firmware/BootloaderProtocol.h"
 
+#include <chrono>
+
+void tBootloaderProtocol::DropQueued() {
+  // Bounded in count and time: a babbling node keeps the queue from running empty.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+  CanMsg stale;
+  for (int i = 0; i < 256 && std::chrono::steady_clock::now() < until; ++i)
+    if (mCAN.ReadFrame(stale) & CAN_ERR_QRCVEMPTY) return;
+}
+
 uint8_t tBootloaderProtocol::Exchange(uint32_t pId, const uint8_t* pData, uint8_t pLen, uint32_t pAnswerId,
-                                      bool pEmptyAnswer, CanMsg& pAnswer, uint32_t& pCAN_ERR) {
+                                      uint8_t pMinLen, uint8_t pMaxLen, CanMsg& pAnswer, uint32_t& pCAN_ERR) {
+  DropQueued();
   CanMsg request;
   request.Id = pId;
   request.MsgType = MSGTYPE_EXTENDED;
@@ -13,7 +24,7 @@ uint8_t tBootloaderProtocol::Exchange(uint32_t pId, const uint8_t* pData, uint8_
   const bool answered = mCAN.WaitForFrame(
       [&](const CanMsg& m) {
         return (m.MsgType & (MSGTYPE_EXTENDED | MSGTYPE_RTR)) == MSGTYPE_EXTENDED && m.Id == pAnswerId &&
-               (!pEmptyAnswer || m.Len == 0);
+               m.Len >= pMinLen && m.Len <= pMaxLen;
       },
       cTimeoutMs, pAnswer);
   return answered ? SDO_OK : SDO_TIMEOUT;
@@ -29,12 +40,12 @@ uint8_t tBootloaderProtocol::SetControlByte(uint32_t pPointer, uint8_t pControlB
                            0x00,
                            0x00};
   CanMsg answer;
-  return Exchange(cIdSetControl, data, 8, cIdControlAnswer, true, answer, pCAN_ERR);
+  return Exchange(cIdSetControl, data, 8, cIdControlAnswer, 0, 0, answer, pCAN_ERR);
 }
 
 uint8_t tBootloaderProtocol::GetControlByte(uint32_t& pPointer, uint8_t& pControlByte, uint32_t& pCAN_ERR) {
   CanMsg answer;
-  const uint8_t rc = Exchange(cIdGetControl, nullptr, 0, cIdControlAnswer, false, answer, pCAN_ERR);
+  const uint8_t rc = Exchange(cIdGetControl, nullptr, 0, cIdControlAnswer, 5, 8, answer, pCAN_ERR);
   if (rc == SDO_OK) {
     pPointer = uint32_t(answer.Data[0]) | uint32_t(answer.Data[1]) << 8 | uint32_t(answer.Data[2]) << 16;
     pControlByte = answer.Data[4];
@@ -44,12 +55,12 @@ uint8_t tBootloaderProtocol::GetControlByte(uint32_t& pPointer, uint8_t& pContro
 
 uint8_t tBootloaderProtocol::SetDataBytes(const uint8_t (&pData)[8], uint32_t& pCAN_ERR) {
   CanMsg answer;
-  return Exchange(cIdSetData, pData, 8, cIdDataAnswer, true, answer, pCAN_ERR);
+  return Exchange(cIdSetData, pData, 8, cIdDataAnswer, 0, 0, answer, pCAN_ERR);
 }
 
 uint8_t tBootloaderProtocol::GetDataBytes(uint8_t (&pData)[8], uint32_t& pCAN_ERR) {
   CanMsg answer;
-  const uint8_t rc = Exchange(cIdGetData, nullptr, 0, cIdDataAnswer, false, answer, pCAN_ERR);
+  const uint8_t rc = Exchange(cIdGetData, nullptr, 0, cIdDataAnswer, 8, 8, answer, pCAN_ERR);
   if (rc == SDO_OK)
     for (int i = 0; i < 8; ++i) pData[i] = answer.Data[i];
   return rc;

@@ -19,6 +19,10 @@ constexpr uint8_t cbVerify = cbAUTO_ERASE | cbAUTO_INC | cbACK;                 
 // and read directly through the driver. Each returns 0 (answered), 2 (the driver refused the send;
 // its status in pCAN_ERR) or 3 (no fitting answer within cTimeoutMs). Frames that do not fit the
 // awaited answer are dropped; the wait ends at its time-out even while such frames keep arriving.
+//
+// Answers carry no sequence number, so a late answer must not be taken for the next request's: frames
+// already queued are dropped before each request, and an answer fits only with the identifier and the
+// length of its kind (an acknowledgement has no data, a read answer carries what it reads).
 class tBootloaderProtocol {
  public:
   static constexpr uint32_t cTimeoutMs = 100;
@@ -44,9 +48,12 @@ class tBootloaderProtocol {
   tCANopenPEAK& master() { return mCAN; }
 
  private:
-  // Sends the request and waits for the answer with pAnswerId; pEmptyAnswer asks for length 0.
-  uint8_t Exchange(uint32_t pId, const uint8_t* pData, uint8_t pLen, uint32_t pAnswerId, bool pEmptyAnswer,
-                   CanMsg& pAnswer, uint32_t& pCAN_ERR);
+  // Drops the frames already queued, sends the request and waits for the answer with pAnswerId and a
+  // length from pMinLen to pMaxLen.
+  uint8_t Exchange(uint32_t pId, const uint8_t* pData, uint8_t pLen, uint32_t pAnswerId, uint8_t pMinLen,
+                   uint8_t pMaxLen, CanMsg& pAnswer, uint32_t& pCAN_ERR);
+  // Reads and drops what the receive queue holds (bounded, for a babbling node).
+  void DropQueued();
 
   tCANopenPEAK& mCAN;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
 #include "common/Utils.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
@@ -16,18 +17,20 @@ const QString kHexFilter = QStringLiteral("Firmware (*.hex);;EDS-Dateien (*.eds)
 
 }  // namespace
 
-const QString& tFirmwareUpdate::FailedText() {
-  static const QString text = QStringLiteral(
-      " Programmierung fehlgeschlagen: das Bootloader-Flag bleibt gesetzt, das Gerät bleibt im Bootloader. "
-      "Bitte Programmieren wiederholen!");
-  return text;
+QString tFirmwareUpdate::FailedText() {
+  return ResourceHandler.getResourceString(1002);
 }
 
-const QString& tFirmwareUpdate::DisableFailedText() {
-  static const QString text = QStringLiteral(
-      " Bootloader-Flag nicht gelöscht: das Gerät startet weiter im Bootloader. "
-      "Bitte Programmieren wiederholen!");
-  return text;
+QString tFirmwareUpdate::DisableFailedText() {
+  return ResourceHandler.getResourceString(1003);
+}
+
+QString tFirmwareUpdate::NotEnteredText() {
+  return ResourceHandler.getResourceString(1005);
+}
+
+QString tFirmwareUpdate::SuccessText() {
+  return ResourceHandler.getResourceString(1006);
 }
 
 const QString& tFirmwareUpdate::HexFileFilter() {
@@ -46,10 +49,13 @@ tFirmwareUpdate::tFirmwareUpdate(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPr
 bool tFirmwareUpdate::LoadHexFile() {
   const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
   const QString fileName = mPrompter.openFileName(QString(), HexFileFilter(), dir);
-  if (fileName.isEmpty()) return false;
+  mLoadCancelled = fileName.isEmpty();
+  mLoadError.clear();
+  if (mLoadCancelled) return false;
   const tHexLoadResult result = mMemory.LoadHexFile(fileName);
   if (!result.ok) {
     for (const QString& line : result.memoLines) mOutput.line(QLatin1Char(' ') + line);
+    mLoadError = result.memoLines.join(QLatin1Char('\n')).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return false;
   }
   mPrompter.processEvents();
@@ -63,22 +69,30 @@ bool tFirmwareUpdate::ImageValid() const {
 }
 
 bool tFirmwareUpdate::btnLoadHexFileClick() {
-  LoadHexFile();
+  if (!LoadHexFile() && mLoadCancelled) return ImageValid();
   return CheckImage();
 }
 
 bool tFirmwareUpdate::CheckImage() {
-  if (ImageValid()) return true;
-  mPrompter.message(IPrompter::Kind::Plain, QStringLiteral("kein gültiges HEX-File!"));
-  return false;
+  if (ImageValid() && mLoadError.isEmpty()) return true;
+  QString text = ResourceHandler.getResourceString(1004);
+  if (!mLoadError.isEmpty()) text += QLatin1Char('\n') + mLoadError;
+  mPrompter.message(IPrompter::Kind::Plain, text);
+  return ImageValid();
 }
 
 tFlowResult tFirmwareUpdate::btnProgrammierenClick() {
   if (!ImageValid()) return tFlowResult::NoValidImage;
-  tProgrammingSequence::EnterBootloader(mDMU, mPrompter);
+  const bool told = tProgrammingSequence::EnterBootloader(mDMU, mPrompter);
   const tProgramResult programmed = mSequence.ButtonProgrammierenClick();
   Delay(true, cWaitMs);
-  if (programmed == tProgramResult::WriteFailed || programmed == tProgramResult::VerifyFailed) {
+  if (programmed == tProgramResult::NoBootloader && !told) {
+    // The application refused the flag and no bootloader answered: the device never left its state.
+    mOutput.line(NotEnteredText());
+    mPrompter.error(NotEnteredText().trimmed());
+    return tFlowResult::NotEntered;
+  }
+  if (programmed != tProgramResult::Ok && programmed != tProgramResult::NotRun) {
     // A device must never start a half-written image: the flag stays set.
     mOutput.line(FailedText());
     mPrompter.error(FailedText().trimmed());
@@ -86,7 +100,14 @@ tFlowResult tFirmwareUpdate::btnProgrammierenClick() {
   }
   const bool disabled = mSequence.ButtonDisableBootloaderClick();
   Delay(true, cWaitMs);
-  if (disabled) return tFlowResult::Done;
+  if (disabled) {
+    if (programmed == tProgramResult::Ok) {
+      // The device stays in its bootloader until it is switched off and on: say so.
+      mOutput.line(SuccessText());
+      mPrompter.information(SuccessText().trimmed());
+    }
+    return tFlowResult::Done;
+  }
   // The memo is on a development page that a service user does not see: say it in a box too.
   mOutput.line(DisableFailedText());
   mPrompter.error(DisableFailedText().trimmed());

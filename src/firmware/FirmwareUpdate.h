@@ -14,6 +14,7 @@ class tProgramMemory;
 enum class tFlowResult {
   Done,               // programmed, verified, bootloader flag cleared
   NoValidImage,       // no valid image loaded: nothing sent
+  NotEntered,         // neither the application nor the bootloader answered: nothing written
   ProgrammingFailed,  // write or verification failed: the device stays in its bootloader
   DisableFailed,      // programmed, but the flag could not be cleared: the device restarts in its bootloader
 };
@@ -35,15 +36,19 @@ class tFirmwareUpdate {
                   tBootloaderOutput pOutput);
 
   // The load operation of "Load Hexfile" ("Lade HEX-Datei..." uses it too): file dialog, reading,
-  // taking over the image, listing. A reader error becomes one memo line; a cancelled dialog loads
-  // nothing. True when an image was loaded.
+  // taking over the image, listing. A reader error becomes one memo line and LoadError(); a cancelled
+  // dialog loads nothing and is no error. True when an image was loaded.
   bool LoadHexFile();
-  // "Lade HEX-Datei...": the load operation and the validity test; shows "kein gültiges HEX-File!"
-  // when the image held afterwards is not valid. Returns whether "Programmieren" may be enabled.
+  // Whether the last load ended in a cancelled file dialog, and the reader's reason when it failed.
+  bool LoadCancelled() const { return mLoadCancelled; }
+  const QString& LoadError() const { return mLoadError; }
+  // "Lade HEX-Datei...": the load operation and the validity test; shows text 1004 ("kein gültiges
+  // HEX-File!") with the reader's reason when the image held afterwards is not valid, nothing after a
+  // cancelled dialog. Returns whether "Programmieren" may be enabled.
   bool btnLoadHexFileClick();
   // "Programmieren" may be used: an image was loaded successfully and begins with 0x1D.
   bool ImageValid() const;
-  // ImageValid, with the message "kein gültiges HEX-File!" when it is not.
+  // ImageValid, with text 1004 and the reason of a failed load when it is not.
   bool CheckImage();
   // "Programmieren" of the tab: the whole flow.
   tFlowResult btnProgrammierenClick();
@@ -52,9 +57,12 @@ class tFirmwareUpdate {
   const QString& HexFilePfad() const { return mHexFilePfad; }
   tProgrammingSequence& sequence() { return mSequence; }
 
-  // Memo line (and, trimmed, error box) after a failed pass, and after a flag that could not be cleared.
-  static const QString& FailedText();
-  static const QString& DisableFailedText();
+  // Memo lines (and, trimmed, message boxes) of the flow's outcomes, in the current language: a failed
+  // pass, a flag that could not be cleared, a device that never answered, and success.
+  static QString FailedText();
+  static QString DisableFailedText();
+  static QString NotEnteredText();
+  static QString SuccessText();
   // Filter of the file dialog of the load operation.
   static const QString& HexFileFilter();
 
@@ -66,4 +74,6 @@ class tFirmwareUpdate {
   tBootloaderProtocol mProtocol;
   tProgrammingSequence mSequence;
   QString mHexFilePfad = QStringLiteral("- - - -");
+  bool mLoadCancelled = false;
+  QString mLoadError;
 };

@@ -33,7 +33,7 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
   const int lo = int(cFirstAddress), hi = int(cLastAddress);
   mOutput.setProgress(lo, hi, lo);
 
-  if (!SetControl(cFirstAddress, cbProgram)) return tProgramResult::WriteFailed;
+  if (!SetControl(cFirstAddress, cbProgram)) return tProgramResult::NoBootloader;
   Line(QStringLiteral(" Schreibe Programm Memory!"));
   uint8_t block[8];
   uint32_t canErr = 0;
@@ -53,12 +53,26 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
   mOutput.setProgress(lo, hi, lo);
   Line(QStringLiteral(" Programm Memory erfolgreich programmiert!"));
 
-  if (!SetControl(cFirstAddress, cbVerify)) return tProgramResult::VerifyFailed;
+  return Verify() ? tProgramResult::Ok : tProgramResult::VerifyFailed;
+}
+
+bool tProgrammingSequence::Verify() {
+  const int lo = int(cFirstAddress), hi = int(cLastAddress);
+  if (!SetControl(cFirstAddress, cbVerify)) return false;
   Line(QStringLiteral(" Prüfe Programm Memory!"));
   bool clean = true;
+  // After a block without answer the device may still answer it later, and a read answer carries no
+  // address: the pointer is set again before the next block, and its acknowledgement (of another
+  // kind than the data answers) shows that the device has caught up.
+  bool inStep = true;
+  uint8_t block[8];
+  uint32_t canErr = 0;
   for (uint32_t address = cFirstAddress; address < cLastAddress; address += 8) {
     mOutput.setProgress(lo, hi, int(address));
-    const uint8_t rc = mProtocol.GetDataBytes(block, canErr);
+    uint8_t rc = SDO_OK;
+    if (!inStep) rc = mProtocol.SetControlByte(address, cbVerify, canErr);
+    if (rc == SDO_OK) rc = mProtocol.GetDataBytes(block, canErr);
+    inStep = rc == SDO_OK;
     if (rc == SDO_OK) {
       for (uint32_t i = 0; i < 8; ++i) {
         if (block[i] == mMemory[address + i]) continue;
@@ -74,9 +88,8 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
     }
   }
   mOutput.setProgress(lo, hi, lo);
-  if (!clean) return tProgramResult::VerifyFailed;
-  Line(QStringLiteral(" Programm Memory erfolgreich verifiziert!"));
-  return tProgramResult::Ok;
+  if (clean) Line(QStringLiteral(" Programm Memory erfolgreich verifiziert!"));
+  return clean;
 }
 
 bool tProgrammingSequence::WriteFlag(uint8_t pFlag) {
@@ -98,11 +111,12 @@ bool tProgrammingSequence::WriteFlag(uint8_t pFlag) {
   }
 }
 
-void tProgrammingSequence::EnterBootloader(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+bool tProgrammingSequence::EnterBootloader(tCANopenDMU& pDMU, IPrompter& pPrompter) {
   uint32_t data = 0xFF, canErr = 0;
   const uint8_t rc = pDMU.W_Object(0x20FF, 0xFF, data, canErr, 0);
   if (rc != SDO_OK) ShowDeviceError(pPrompter, rc, data, canErr, pDMU.mNodeID);
   const uint32_t resetErr = pDMU.ResetNode();
   if (resetErr != CAN_ERR_OK) pPrompter.error(tCANopenPEAK::DecodePEAKError(resetErr));
   Delay(true, 200);
+  return rc == SDO_OK && resetErr == CAN_ERR_OK;
 }

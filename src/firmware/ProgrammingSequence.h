@@ -13,7 +13,8 @@ class IPrompter;
 enum class tProgramResult {
   NotRun,        // "Prog ProgrammMemory" clear: nothing done
   Ok,            // written and verified without a fault
-  WriteFailed,   // the write pass (or its control byte) failed; no verification
+  NoBootloader,  // the first control byte got no acknowledgement: nothing written
+  WriteFailed,   // the write pass failed; no verification
   VerifyFailed,  // the verification found differences or got no answers
 };
 
@@ -45,11 +46,14 @@ class tProgrammingSequence {
 
   // Switches a device that runs its application into its bootloader: the flag 0xFF through subindex
   // 0xFF of 0x20FF, a reset of the node, 200 ms wait. Failures are shown through pPrompter; the steps
-  // go on regardless.
-  static void EnterBootloader(tCANopenDMU& pDMU, IPrompter& pPrompter);
+  // go on regardless (a device already in its bootloader answers no SDO). True when the flag was
+  // written and the reset sent, that is when the device was told to start its bootloader.
+  static bool EnterBootloader(tCANopenDMU& pDMU, IPrompter& pPrompter);
 
  private:
   bool SetControl(uint32_t pPointer, uint8_t pControlByte);
+  // The verification pass; false when it found a fault.
+  bool Verify();
   bool WriteFlag(uint8_t pFlag);
   void Line(const QString& pText) const { mOutput.line(pText); }
 

@@ -72,26 +72,38 @@ TEST_F(CliFirmware, HexPrintsTheReadersMessage) {
 }
 
 TEST_F(CliFirmware, FlashRunsTheFirmwareUpdate) {
-  const CliRun r = RunCliFast({"--channel", "sim:1=TXB", "--node", "1", "flash", firmware()});
+  const CliRun r = RunCliFast({"--lang", "de", "--channel", "sim:1=TXB", "--node", "1", "flash", firmware()});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(
       r.out,
       "SetControlByte erfolgreich\nSchreibe Programm Memory!\nProgramm Memory erfolgreich programmiert!\n"
       "SetControlByte erfolgreich\nPrüfe Programm Memory!\nProgramm Memory erfolgreich verifiziert!\n"
-      "SetControlByte erfolgreich\nSchreibe EEPROM Memory!\nEEPROM Memory erfolgreich programmiert!\n");
+      "SetControlByte erfolgreich\nSchreibe EEPROM Memory!\nEEPROM Memory erfolgreich programmiert!\n"
+      "Firmware erfolgreich programmiert und geprüft. Bitte das Gerät aus- und wieder einschalten: dann "
+      "startet "
+      "die neue Firmware, und das Gerät kann wieder verbunden werden.\n");
   EXPECT_TRUE(r.err.contains("write 50%")) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("verify 90%")) << r.err.toStdString();
 }
 
 TEST_F(CliFirmware, FlashFailures) {
-  const CliRun corrupt =
-      RunCliFast({"--channel", "sim:1=TXB,bootcorrupt=0x203", "--node", "1", "flash", firmware()});
+  const CliRun corrupt = RunCliFast(
+      {"--lang", "de", "--channel", "sim:1=TXB,bootcorrupt=0x203", "--node", "1", "flash", firmware()});
   EXPECT_EQ(corrupt.exitCode, 1);
   EXPECT_TRUE(corrupt.out.contains("Fehler beim verifizieren des Programm-Memory Adr. $000203\n"));
   EXPECT_FALSE(corrupt.out.contains("EEPROM"));  // the flag stays set
   EXPECT_TRUE(corrupt.err.contains("das Gerät bleibt im Bootloader")) << corrupt.err.toStdString();
 
-  const CliRun invalid = RunCliFast({"--channel", "sim:1=TXB", "flash", mDir.filePath("missing.hex")});
+  // A silent node never entered its bootloader: the report says the device is unchanged.
+  const CliRun silent =
+      RunCliFast({"--lang", "en", "--channel", "sim:1=TXB,silent", "--node", "1", "flash", firmware()});
+  EXPECT_EQ(silent.exitCode, 1);
+  EXPECT_TRUE(silent.err.contains("nothing was programmed, the device is unchanged"))
+      << silent.err.toStdString();
+  EXPECT_FALSE(silent.err.contains("stays in its bootloader")) << silent.err.toStdString();
+
+  const CliRun invalid =
+      RunCliFast({"--lang", "de", "--channel", "sim:1=TXB", "flash", mDir.filePath("missing.hex")});
   EXPECT_EQ(invalid.exitCode, 1);
   EXPECT_TRUE(invalid.out.contains(" nicht gefunden!")) << invalid.out.toStdString();
   EXPECT_TRUE(invalid.err.contains("kein gültiges HEX-File!"));

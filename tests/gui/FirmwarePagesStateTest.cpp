@@ -56,9 +56,9 @@ TEST_F(FirmwarePagesStateTest, DesignCaptionsAndStates) {
     QString text;
     QString expected;
   } captions[] = {
-      {"tab load", t.btnLoadHexFile->text(), "Lade HEX-Datei..."},
+      {"tab load", t.btnLoadHexFile->text(), ResourceHandler.getResourceString(1033)},
       {"tab label", t.LabelHexFilePfad->text(), "- - - -"},
-      {"tab program", t.btnProgrammieren->text(), "Programmieren"},
+      {"tab program", t.btnProgrammieren->text(), ResourceHandler.getResourceString(1034)},
       {"dev load", d.ButtonLoadHexFile->text(), "Load Hexfile"},
       {"dev program", d.ButtonProgrammieren->text(), "Programmieren"},
       {"dev group", d.GroupBoxManualTransmission->title(), "Manual Transmission"},

@@ -28,7 +28,8 @@ TEST_F(SettingsDialogTest, RoundTripOfTheAdapterSettingsChannelAndLanguage) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
   }
   EXPECT_EQ(mPrompter.texts(),
-            QStringList{QStringLiteral("Settings have been changed. Please restart application!")});
+            QStringList{QStringLiteral("Settings have been changed. Please restart application!")})
+      << "shown in the language the program ran in";
   EXPECT_EQ(ResourceHandler.mLanguageId, 0);
   const QString ini = ReadIni();
   for (const char* key : {"Hardware=2", "I_O_Address=0278", "IRQ=5", "Channel=sim", "Language=0"})
@@ -43,10 +44,11 @@ TEST_F(SettingsDialogTest, RoundTripOfTheAdapterSettingsChannelAndLanguage) {
 }
 
 TEST_F(SettingsDialogTest, InvalidHardwareIsRefusedAndNothingIsWritten) {
+  ResourceHandler.mLanguageId = 0;
   TFormSettings d(mPrompter);
   d.ui.cbHWType->setCurrentIndex(1);
   d.btnSettingsOKClick();
-  EXPECT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Please select valid CAN-Hardware!")});
+  EXPECT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Bitte eine gültige CAN-Hardware wählen!")});
   EXPECT_FALSE(QFile::exists(Ini()));
 }
 

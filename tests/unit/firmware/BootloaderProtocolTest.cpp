@@ -122,10 +122,33 @@ TEST_F(BootloaderProtocol, OnlyAFittingAnswerEndsTheWait) {
     responder.answers = {s.answer, good};
     EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_OK) << s.what;
   }
-  // A read takes an answer of any length.
-  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 3)};
+  // A read takes only an answer that carries what it reads: an acknowledgement of a write (no data)
+  // left over from an earlier exchange does not end it.
   uint8_t data[8];
+  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0)};
+  EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
+  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0), Frame(0x10000005, MSGTYPE_EXTENDED, 8)};
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);
+  uint32_t pointer = 0;
+  uint8_t control = 0;
+  responder.answers = {Frame(0x10000004, MSGTYPE_EXTENDED, 0)};
+  EXPECT_EQ(mProtocol.GetControlByte(pointer, control, mCanErr), SDO_TIMEOUT);
+}
+
+TEST_F(BootloaderProtocol, AnAnswerQueuedBeforeTheRequestIsNotTakenForItsAnswer) {
+  // The device answered an earlier read late: that answer waits in the queue when the next read goes
+  // out, and must not pass for the answer to it.
+  node(7)->faults().silent = true;
+  Responder late(bus());
+  CanMsg stale = Frame(0x10000005, MSGTYPE_EXTENDED, 8);
+  stale.Data[0] = 0xEE;
+  late.answers = {stale};
+  uint8_t data[8] = {};
+  EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);  // answered at once: queue holds nothing more
+  // Now the stale answer sits in the queue before the request.
+  bus().send(nullptr, stale);
+  late.answers.clear();
+  EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
 }
 
 TEST_F(BootloaderProtocol, TheWaitEndsWhileForeignFramesKeepArriving) {

@@ -91,6 +91,21 @@ TEST_F(BootloaderSequence, AWrongByteInTheReadBackGivesOneLine) {
   EXPECT_EQ(mLines.last(), " Fehler beim verifizieren des Programm-Memory Adr. $000203");
 }
 
+TEST_F(BootloaderSequence, APauseOfTheDeviceDuringVerificationCostsTimeOutsNotThePass) {
+  // The device answers the read of 0x1000 and the reads during the next 300 ms late; the answers
+  // arrive while later blocks are awaited.
+  device().faults().pauseAt = 0x1000;
+  device().faults().pauseMs = 300;
+  EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::VerifyFailed);
+  const QStringList faults = mLines.filter(QStringLiteral("Fehler"));
+  EXPECT_TRUE(mLines.filter(QStringLiteral("verifizieren")).isEmpty()) << faults.join('\n').toStdString();
+  const QStringList timeouts = mLines.filter(QStringLiteral("Timeout"));
+  ASSERT_GE(timeouts.size(), 1);
+  EXPECT_LE(timeouts.size(), 3) << timeouts.join('\n').toStdString();
+  EXPECT_EQ(timeouts.first(), " Timeout Error bei Adr. $001000");
+  EXPECT_EQ(faults.size(), 0);
+}
+
 TEST_F(BootloaderSequence, SilenceFromABlockOnEndsTheWritePass) {
   device().faults().silentFrom = 0x0400;
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::WriteFailed);
@@ -115,7 +130,7 @@ TEST_F(BootloaderSequence, ARefusedSendEndsTheWritePassWithTheDriverText) {
 
 TEST_F(BootloaderSequence, ControlByteFailuresEndTheOperation) {
   bus().refuseWrites(CAN_ERR_BUSOFF);
-  EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::WriteFailed);
+  EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::NoBootloader);
   EXPECT_EQ(mLines, QStringList(" " + tCANopenPEAK::DecodePEAKError(CAN_ERR_BUSOFF)));
   bus().refuseWrites(0);
   mLines.clear();

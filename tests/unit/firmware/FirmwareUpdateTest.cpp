@@ -8,6 +8,7 @@
 #include "BootloaderTestSupport.h"
 #include "SimBusFixture.h"
 #include "common/ScriptedPrompter.h"
+#include "common/TResourceHandler.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/FirmwareUpdate.h"
 
@@ -65,9 +66,9 @@ TEST_F(FirmwareUpdate, ProgrammierenIsOfferedOnlyForALoadedImageThatBeginsWith1D
   EXPECT_FALSE(mUpdate.ImageValid());
   EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::NoValidImage);  // nothing loaded: nothing sent
 
-  // A cancelled dialog with nothing loaded before.
+  // A cancelled dialog is no error, even with nothing loaded before.
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
-  EXPECT_EQ(mPrompter.texts(), QStringList("kein gültiges HEX-File!"));
+  EXPECT_TRUE(mPrompter.mShown.isEmpty());
   EXPECT_EQ(mUpdate.HexFilePfad(), "- - - -");
 
   const QString valid = offerFirmware();
@@ -76,12 +77,14 @@ TEST_F(FirmwareUpdate, ProgrammierenIsOfferedOnlyForALoadedImageThatBeginsWith1D
   EXPECT_EQ(mListing.size(), 0x8000);
   EXPECT_EQ(mListing.first(), "0000 1D");
 
-  // A reader error keeps the valid image, and with it the button.
+  // A reader error keeps the valid image, and with it the button; the box tells why the file failed.
   QByteArray broken = HexTextOf(TestFirmware().data(), 64);
   broken[2 * 45 + 3] = broken[2 * 45 + 3] == '0' ? '1' : '0';  // a digit in line 3
   offerFile(QStringLiteral("broken.hex"), broken);
   EXPECT_TRUE(mUpdate.btnLoadHexFileClick());
   EXPECT_EQ(mLines, QStringList(" Fehler in Zeile 3: \r\nChecksummen-Fehler"));
+  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(1004) +
+                                           "\nFehler in Zeile 3: \nChecksummen-Fehler"));
   EXPECT_EQ(mUpdate.HexFilePfad(), valid);
 
   // A file without the mark, or without data at address 0, after a valid one.
@@ -89,7 +92,7 @@ TEST_F(FirmwareUpdate, ProgrammierenIsOfferedOnlyForALoadedImageThatBeginsWith1D
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
   offerFile(QStringLiteral("late.hex"), ":0100100011DE\r\n:00000001FF\r\n");
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
-  EXPECT_EQ(mPrompter.texts().count("kein gültiges HEX-File!"), 3);
+  EXPECT_EQ(mPrompter.texts().count(ResourceHandler.getResourceString(1004)), 2);
 }
 
 TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
@@ -98,12 +101,22 @@ TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
   ASSERT_TRUE(applicationAnswers());
 
   EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::Done);
-  EXPECT_TRUE(mPrompter.mShown.isEmpty());
-  EXPECT_EQ(mLines, QStringList({" SetControlByte erfolgreich", " Schreibe Programm Memory!",
-                                 " Programm Memory erfolgreich programmiert!", " SetControlByte erfolgreich",
-                                 " Prüfe Programm Memory!", " Programm Memory erfolgreich verifiziert!",
-                                 " SetControlByte erfolgreich", " Schreibe EEPROM Memory!",
-                                 " EEPROM Memory erfolgreich programmiert!"}));
+  EXPECT_EQ(mLines,
+            QStringList({" SetControlByte erfolgreich", " Schreibe Programm Memory!",
+                         " Programm Memory erfolgreich programmiert!", " SetControlByte erfolgreich",
+                         " Prüfe Programm Memory!", " Programm Memory erfolgreich verifiziert!",
+                         " SetControlByte erfolgreich", " Schreibe EEPROM Memory!",
+                         " EEPROM Memory erfolgreich programmiert!", tFirmwareUpdate::SuccessText()}));
+  // Success is said, with what comes next.
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
+  EXPECT_EQ(mPrompter.mShown[0].text, tFirmwareUpdate::SuccessText().trimmed());
+  for (int language : {0, 1}) {
+    ResourceHandler.mLanguageId = language;
+    EXPECT_TRUE(tFirmwareUpdate::SuccessText().contains(language == 0 ? "aus- und wieder einschalten"
+                                                                      : "switch the device off and on"));
+  }
+  ResourceHandler.mLanguageId = 1;
   for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(device().read(a), mMemory[a]) << a;
   EXPECT_EQ(device().flag(), 0x00);
   EXPECT_EQ(mPositions.front(), 0x0200);
@@ -157,10 +170,25 @@ TEST_F(FirmwareUpdate, AFailedPassLeavesTheDeviceInItsBootloaderAndCanBeRepeated
     device().faults() = {};
     mPrompter.mShown.clear();
     EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::Done);
-    EXPECT_EQ(mPrompter.texts(), QStringList(mDMU.DecodeErrorMessage(SDO_TIMEOUT, 0, 0)));
+    EXPECT_EQ(mPrompter.texts(), QStringList({mDMU.DecodeErrorMessage(SDO_TIMEOUT, 0, 0),
+                                              tFirmwareUpdate::SuccessText().trimmed()}));
     node(1)->powerCycle();
     EXPECT_TRUE(applicationAnswers());
   }
+}
+
+TEST_F(FirmwareUpdate, ADeviceThatNeverAnswersIsReportedAsUnchanged) {
+  offerFirmware();
+  ASSERT_TRUE(mUpdate.btnLoadHexFileClick());
+  node(1)->faults().silent = true;
+  EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::NotEntered);
+  EXPECT_EQ(mLines, QStringList({" Timeout Error beim Schreiben des Controlbytes",
+                                 tFirmwareUpdate::NotEnteredText()}));
+  EXPECT_EQ(mPrompter.texts(), QStringList({mDMU.DecodeErrorMessage(SDO_TIMEOUT, 0, 0),
+                                            tFirmwareUpdate::NotEnteredText().trimmed()}));
+  EXPECT_FALSE(mPrompter.texts().join('\n').contains(tFirmwareUpdate::FailedText().trimmed()));
+  EXPECT_EQ(device().flag(), 0x00);
+  EXPECT_FALSE(device().running());
 }
 
 TEST_F(FirmwareUpdate, ADisableThatFailsIsReported) {

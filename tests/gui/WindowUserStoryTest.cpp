@@ -1,0 +1,190 @@
+// The main window as a new user meets it: tabs all reachable, menus where they belong, a node panel
+// that stays put, Qt's own texts in the program's language, the simulation window, and a firmware
+// update that says how it ended and what comes next.
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include "../unit/firmware/BootloaderTestSupport.h"
+#include "GuiFixture.h"
+#include "TTabBootloader.h"
+#include "TabBootloaderPage.h"
+#include "dialogs/TFormSimulation.h"
+#include "sim/transmitters/SimTransmitter.h"
+#include "ui_TabBootloaderPage.h"
+
+namespace {
+
+// Whether every visible tab lies inside the tab bar as shown (no tab behind scroll arrows).
+bool AllTabsReachable(QTabWidget* pc, QString& why) {
+  QTabBar* bar = pc->tabBar();
+  for (int i = 0; i < pc->count(); ++i) {
+    if (!pc->isTabVisible(i)) continue;
+    const QRect r = bar->tabRect(i);
+    if (r.left() < 0 || r.right() > bar->width() - 1 || r.right() > pc->width() - 1) {
+      why = QStringLiteral("tab %1 \"%2\" at %3..%4, bar %5 wide, pages %6 wide")
+                .arg(i)
+                .arg(pc->tabText(i))
+                .arg(r.left())
+                .arg(r.right())
+                .arg(bar->width())
+                .arg(pc->width());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+using WindowUserStoryTest = GuiFixture;
+
+TEST_F(WindowUserStoryTest, EveryTabIsReachableAtTheOpeningSizeInBothLanguages) {
+  for (int lang : {0, 1}) {
+    SCOPED_TRACE(lang);
+    WriteIni(QStringLiteral("[Global]\nLanguage=%1\nBootloader=1\n").arg(lang));
+    TMainWindowForm& w = Connected(1);
+    w.ShowStartWindow();
+    QApplication::processEvents();
+    const QSize opening = w.size();
+    QString why;
+    EXPECT_TRUE(AllTabsReachable(w.ui.PageControl, why)) << why.toStdString();
+    EXPECT_TRUE(w.TabVisible(w.tabBootloader));
+    EXPECT_EQ(w.size(), opening);
+    w.hide();
+    mWindow.reset();
+  }
+}
+
+TEST_F(WindowUserStoryTest, TheNodePanelStaysAtTheTopBeforeAndAfterAConnect) {
+  TMainWindowForm& w = OpenBus();
+  w.ShowStartWindow();
+  QApplication::processEvents();
+  const int before = w.ui.btnNodeConnect->mapTo(&w, QPoint(0, 0)).y();
+  w.ui.SpinEditNodeID->setValue(1);
+  w.btnNodeConnectClick();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.ui.PageControl->isVisible());
+  EXPECT_EQ(w.ui.btnNodeConnect->mapTo(&w, QPoint(0, 0)).y(), before);
+  w.hide();
+}
+
+TEST_F(WindowUserStoryTest, TheViewMenuNeedsExpertModeAndTheSimulationWindowASimulatedChannel) {
+  TMainWindowForm& plain = Open();
+  EXPECT_FALSE(plain.ui.MainMenuView->menuAction()->isVisible()) << "no View menu without expert mode";
+  EXPECT_TRUE(plain.MainMenuExtrasSimulation->isVisible());
+  EXPECT_TRUE(plain.ui.MainMenuExtras->actions().contains(plain.MainMenuExtrasSimulation));
+  EXPECT_EQ(plain.MainMenuExtrasSimulation->text(), ResourceHandler.getResourceString(1023));
+
+  TMainWindowForm& hardware = Open(QStringLiteral("socketcan:can0"));
+  EXPECT_FALSE(hardware.MainMenuExtrasSimulation->isVisible()) << "only on a simulated channel";
+
+  WriteIni(QStringLiteral("[Global]\nExpert=1\n"));
+  TMainWindowForm& expert = Open();
+  EXPECT_TRUE(expert.ui.MainMenuView->menuAction()->isVisible());
+  EXPECT_FALSE(expert.ui.MainMenuView->actions().contains(expert.MainMenuExtrasSimulation));
+}
+
+TEST_F(WindowUserStoryTest, QtsOwnButtonsFollowTheProgramsLanguage) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=0\n"));
+  Open();
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+  mWindow.reset();
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\n"));
+  Open();
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+}
+
+TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAndFaults) {
+  for (int lang : {0, 1}) {
+    ResourceHandler.mLanguageId = lang;
+    TFormSimulation d;
+    EXPECT_EQ(d.windowTitle(), ResourceHandler.getResourceString(1010));
+    EXPECT_EQ(d.ui.btnSimClose->text(), ResourceHandler.getResourceString(1019));
+    EXPECT_EQ(d.ui.GridSimulation->horizontalHeaderItem(TFormSimulation::colFault)->text(),
+              ResourceHandler.getResourceString(1016));
+    EXPECT_FALSE(d.ui.LabelSimulation->text().startsWith(QLatin1Char('@')));
+  }
+  ResourceHandler.mLanguageId = 1;
+
+  TMainWindowForm& w = OpenBus();
+  TFormSimulation d;
+  auto* node = sim::Simulation::instance().node(1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(d.findChild<QPushButton*>(QStringLiteral("btnPowerCycle1")), nullptr);
+  ASSERT_NE(d.findChild<QComboBox*>(QStringLiteral("cbFault1")), nullptr);
+
+  // A fault of the list: the node falls silent; "no fault" brings it back.
+  EXPECT_TRUE(d.ApplyFault(1, QStringLiteral("silent")));
+  w.ui.SpinEditNodeID->setValue(1);
+  uint32_t data = 0, err = 0;
+  w.mDMU->mNodeID = 1;
+  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_TIMEOUT);
+  EXPECT_TRUE(d.ApplyFault(1, QString()));
+  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+  EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("nonsense")));
+  EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("late=abc")));
+  EXPECT_TRUE(d.ui.LabelSimStatus->text().contains(QStringLiteral("late=abc")));
+
+  // A device stuck in its bootloader with the flag cleared starts its application after a power cycle.
+  node->bootloader().enter();
+  node->bootloader().setFlag(0x00);
+  d.Refresh();
+  EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
+            ResourceHandler.getResourceString(1021));
+  d.findChild<QPushButton*>(QStringLiteral("btnPowerCycle1"))->click();
+  EXPECT_FALSE(node->bootloader().running());
+  EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
+            ResourceHandler.getResourceString(1020));
+  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+}
+
+TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
+  TMainWindowForm& w = Connected(1);
+  w.SetTabVisible(w.tabBootloader, true);
+  TabBootloaderPage& tab = *w.firmwareUpdatePage;
+  QTemporaryDir dir;
+  const auto image = TestFirmware();
+  const QString path = dir.filePath(QStringLiteral("fw.hex"));
+  ASSERT_TRUE(WriteTextFile(path, HexTextOf(image.data(), 0x1000)));
+
+  // A cancelled file dialog is no error.
+  tab.btnLoadHexFileClick();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty());
+  EXPECT_FALSE(tab.ui().btnProgrammieren->isEnabled());
+
+  // A broken file tells why it failed.
+  QByteArray broken = HexTextOf(image.data(), 64);
+  broken[2 * 45 + 3] = broken[2 * 45 + 3] == '0' ? '1' : '0';  // a digit in line 3
+  const QString brokenPath = dir.filePath(QStringLiteral("broken.hex"));
+  ASSERT_TRUE(WriteTextFile(brokenPath, broken));
+  mPrompter.mFiles << brokenPath;
+  tab.btnLoadHexFileClick();
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(ResourceHandler.getResourceString(1004)));
+  EXPECT_TRUE(mPrompter.mShown[0].text.contains(QStringLiteral("Zeile 3")))
+      << mPrompter.mShown[0].text.toStdString();
+  mPrompter.mShown.clear();
+
+  mPrompter.mFiles << path;
+  tab.btnLoadHexFileClick();
+  ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
+  EXPECT_EQ(tab.btnProgrammierenClick(), tFlowResult::Done);
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
+  EXPECT_EQ(mPrompter.mShown[0].text, tFirmwareUpdate::SuccessText().trimmed());
+  // The node runs its bootloader until it is switched off and on: the window waits for a new connect.
+  EXPECT_FALSE(w.ui.PageControl->isVisibleTo(&w));
+  EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled());
+
+  TFormSimulation sim;
+  sim.PowerCycle(1);
+  mPrompter.mShown.clear();
+  w.btnNodeConnectClick();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+  EXPECT_TRUE(w.ui.PageControl->isVisibleTo(&w));
+}
