@@ -1,5 +1,6 @@
 #include "firmware/ManualTransmission.h"
 
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 
 namespace {
@@ -13,7 +14,7 @@ uint64_t HexOfText(const QString& pText, int pBits) {
   bool ok = !digits.isEmpty() && digits.size() <= pBits / 4;
   for (QChar c : digits)
     ok = ok && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'));
-  if (!ok) throw eSendaro(QStringLiteral("'$%1' ist kein gültiger Integerwert").arg(digits));
+  if (!ok) throw eSendaro(ResourceHandler.getResourceString(1035).arg(digits));
   return digits.toULongLong(nullptr, 16);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SimBusFixture.h"
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "firmware/BootloaderProtocol.h"
 #include "firmware/ManualTransmission.h"
@@ -199,6 +200,18 @@ TEST(ManualTransmissionText, HexadecimalBoxes) {
   for (const char* bad : {"", "12G4", "-1", " 12", "123456789"})
     EXPECT_THROW(tManualTransmission::AddressOfText(QString::fromLatin1(bad)), eSendaro) << bad;
   EXPECT_THROW(tManualTransmission::DataOfText(QStringLiteral("1FFFFFFFFFFFFFFFF")), eSendaro);
+  // The message is in the program's language.
+  for (int language : {0, 1}) {
+    ResourceHandler.mLanguageId = language;
+    try {
+      tManualTransmission::AddressOfText(QStringLiteral("12G4"));
+      FAIL();
+    } catch (const eSendaro& e) {
+      EXPECT_EQ(e.message(), language == 0 ? QStringLiteral("'$12G4' ist kein gültiger Integerwert")
+                                           : QStringLiteral("'$12G4' is not a valid integer value"));
+    }
+  }
+  ResourceHandler.mLanguageId = 1;
 }
 
 }  // namespace
