@@ -151,7 +151,18 @@ TEST(CliJson, HexAndFlash) {
   ASSERT_GE(lines.size(), 2);
   ExpectFields(lines[0], {"time", "text"});
   EXPECT_EQ(lines.last()["flash"].toString(), "done");
-  for (const QJsonObject& p : Objects(f.err)) ExpectFields(p, {"progress", "percent"});
+  // Progress objects, and the message that says the update succeeded and what comes next.
+  int messages = 0;
+  for (const QJsonObject& p : Objects(f.err)) {
+    if (p.contains("message")) {
+      ExpectFields(p, {"message", "text"});
+      EXPECT_EQ(p["message"].toString(), "information");
+      ++messages;
+    } else {
+      ExpectFields(p, {"progress", "percent"});
+    }
+  }
+  EXPECT_EQ(messages, 1);
 }
 
 TEST(CliJson, FailuresAreOneObjectOnStderr) {
