@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/SimFrameTiming.h"
+
 namespace sim {
 
 void SimBus::attach(SimEndpoint* endpoint) {
@@ -15,15 +17,23 @@ void SimBus::detach(SimEndpoint* endpoint) {
     if (p.from == endpoint) p.from = nullptr;
   for (Delayed& d : mDelayed)
     if (d.frame.from == endpoint) d.frame.from = nullptr;
+  if (mOnBus && mOnBus->frame.from == endpoint) mOnBus->frame.from = nullptr;
 }
 
 void SimBus::send(SimEndpoint* from, const CanMsg& msg) {
+  if (mTiming.enabled()) return sendDelayed(from, msg, std::chrono::microseconds(0));
   mQueue.push_back({from, msg, from ? from->bitRate() : 0});
   ++mFramesSent;
   deliverAll();
 }
 
 void SimBus::sendDelayed(SimEndpoint* from, const CanMsg& msg, std::chrono::microseconds delay) {
+  if (mTiming.enabled()) {
+    // Ready after the delay (answers from the end of the frame they answer); it waits for the bus then.
+    const auto ready = (mDeliveryTime ? *mDeliveryTime : mTiming.now()) + std::max(delay, decltype(delay)(0));
+    mDelayed.push_back({ready, {from, msg, from ? from->bitRate() : 0}});
+    return;
+  }
   if (delay.count() <= 0) return send(from, msg);
   mDelayed.push_back({clock::now() + delay, {from, msg, from ? from->bitRate() : 0}});
 }
@@ -46,8 +56,67 @@ void SimBus::deliverAll() {
   mDelivering = false;
 }
 
+namespace {
+
+// Arbitration order: identifier bits first; a standard frame wins over an extended one with the same
+// base identifier, a data frame over a remote frame.
+uint64_t ArbitrationKey(const CanMsg& m) {
+  const bool rtr = m.MsgType & MSGTYPE_RTR;
+  if (!(m.MsgType & MSGTYPE_EXTENDED)) return (uint64_t(m.Id & 0x7FF) << 21) | (uint64_t(rtr) << 20);
+  const uint32_t id = m.Id & 0x1FFFFFFF;
+  return (uint64_t(id >> 18) << 21) | (1ull << 20) | (1ull << 19) | (uint64_t(id & 0x3FFFF) << 1) | rtr;
+}
+
+}  // namespace
+
+bool SimBus::hasPending(const SimEndpoint* from) const {
+  if (mOnBus && mOnBus->frame.from == from) return true;
+  for (const Delayed& d : mDelayed)
+    if (d.frame.from == from) return true;
+  return false;
+}
+
+std::vector<SimBus::Delayed>::const_iterator SimBus::nextWinner(clock::time_point& start) const {
+  if (mDelayed.empty()) return mDelayed.end();
+  clock::time_point earliest = mDelayed.front().due;
+  for (const Delayed& d : mDelayed) earliest = std::min(earliest, d.due);
+  start = std::max(earliest, mTiming.busFreeAt());
+  auto winner = mDelayed.end();
+  for (auto it = mDelayed.begin(); it != mDelayed.end(); ++it)
+    if (it->due <= start &&
+        (winner == mDelayed.end() || ArbitrationKey(it->frame.msg) < ArbitrationKey(winner->frame.msg)))
+      winner = it;
+  return winner;
+}
+
+void SimBus::releaseTimed() {
+  if (mDelivering) return;
+  const auto now = mTiming.now();
+  while (true) {
+    if (mOnBus) {
+      if (mOnBus->due > now) return;
+      const Delayed d = *mOnBus;
+      mOnBus.reset();
+      mDeliveryTime = d.due;
+      mQueue.push_back(d.frame);
+      deliverAll();
+      mDeliveryTime.reset();
+      continue;
+    }
+    clock::time_point start;
+    const auto winner = nextWinner(start);
+    if (winner == mDelayed.end() || start > now) return;
+    const Pending frame = winner->frame;
+    mDelayed.erase(winner);
+    mOnBus = Delayed{mTiming.reserve(frame.msg, frame.bitRate, start), frame};
+    ++mFramesSent;
+  }
+}
+
 void SimBus::pump() {
-  if (!mDelayed.empty()) {
+  if (mTiming.enabled()) {
+    releaseTimed();
+  } else if (!mDelayed.empty()) {
     const auto now = clock::now();
     std::stable_sort(mDelayed.begin(), mDelayed.end(),
                      [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
@@ -71,6 +140,15 @@ void SimBus::pump() {
 }
 
 std::optional<SimBus::clock::time_point> SimBus::nextDue() const {
+  if (mTiming.enabled()) {
+    // The end of the frame on the bus, or of the one that will win it next.
+    if (mOnBus) return mOnBus->due;
+    clock::time_point start;
+    const auto winner = nextWinner(start);
+    if (winner == mDelayed.end()) return std::nullopt;
+    const auto bitRate = winner->frame.bitRate ? winner->frame.bitRate : 250000;
+    return start + std::chrono::duration_cast<clock::duration>(FrameDuration(winner->frame.msg, bitRate));
+  }
   std::optional<clock::time_point> best;
   for (const Delayed& d : mDelayed)
     if (!best || d.due < *best) best = d.due;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "can/CanMsg.h"
+#include "sim/SimBusTiming.h"
 #include "sim/SimEndpoint.h"
 
 namespace sim {
@@ -31,10 +32,21 @@ class SimBus {
   // When the next delayed frame falls due, if any.
   std::optional<clock::time_point> nextDue() const;
   // Drops every delayed frame (a reset of the whole simulation).
-  void clearDelayed() { mDelayed.clear(); }
+  void clearDelayed() {
+    mDelayed.clear();
+    mOnBus.reset();
+  }
 
   // Frames sent on the bus so far (for tests and the bench).
   uint64_t framesSent() const { return mFramesSent; }
+
+  // Real bus time (the `timed` option): a frame reaches the others when its last bit has passed, and
+  // frames queue behind one another; when the bus falls free the waiting frame with the lowest
+  // identifier wins, as in CAN arbitration. Answers sent while a frame is delivered are ready at its end.
+  SimBusTiming& timing() { return mTiming; }
+  // Whether a frame of this endpoint still waits for the bus or is on it (a babbling node sends its
+  // next frame only then, as a controller with one transmit buffer).
+  bool hasPending(const SimEndpoint* from) const;
 
   // A fault of the master's side: after afterWrites further writes, the next `times` writes through a
   // port are refused with the driver code (code 0 ends the fault). A port asks writeRefusal() before
@@ -66,6 +78,9 @@ class SimBus {
     Pending frame;
   };
   void deliverAll();
+  // Timed bus: the waiting frame that wins the bus when it falls free next, and when it starts.
+  std::vector<Delayed>::const_iterator nextWinner(clock::time_point& start) const;
+  void releaseTimed();
 
   std::vector<SimEndpoint*> mEndpoints;
   std::deque<Pending> mQueue;
@@ -76,6 +91,9 @@ class SimBus {
   uint32_t mRefuseCode = 0;
   uint64_t mRefuseAfter = 0;
   uint64_t mRefuseTimes = UINT64_MAX;
+  SimBusTiming mTiming;
+  std::optional<clock::time_point> mDeliveryTime;
+  std::optional<Delayed> mOnBus;  // timed: the frame being transmitted, due at its last bit
 };
 
 }  // namespace sim

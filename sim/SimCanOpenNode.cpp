@@ -136,7 +136,7 @@ void SimCanOpenNode::receive(const CanMsg& msg) {
 }
 
 void SimCanOpenNode::poll() {
-  if (!mFaults.babble) return;
+  if (!mFaults.babble || mBus.hasPending(this)) return;
   CanMsg m;
   m.Id = mFaults.babbleId;
   m.Len = 8;

@@ -43,7 +43,17 @@ uint32_t SimPort::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
     const auto now = SimBus::clock::now();
     if (now >= deadline) return CAN_ERR_QRCVEMPTY;
     const auto due = mBus.nextDue();
-    std::this_thread::sleep_until(due && *due < deadline ? *due : deadline);
+    const auto wake = due && *due < deadline ? *due : deadline;
+    if (!mBus.timing().enabled()) {
+      std::this_thread::sleep_until(wake);
+      continue;
+    }
+    // On the timed bus a frame is due within microseconds: a late wake-up would stretch the bus time,
+    // so the last stretch is waited out awake.
+    if (wake - now > std::chrono::microseconds(500))
+      std::this_thread::sleep_until(wake - std::chrono::microseconds(300));
+    else
+      std::this_thread::yield();
   }
 }
 

@@ -11,13 +11,24 @@ Simulation& Simulation::instance() {
 }
 
 void Simulation::configure(const QString& devices) {
-  const QString text = devices.trimmed().isEmpty() ? DemoDevices() : devices.trimmed();
+  // Options of the bus itself stand in the list as plain words: "timed" (real bus time).
+  QStringList deviceEntries;
+  bool timed = false;
+  for (const QString& entry : devices.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    if (entry.trimmed().compare(QLatin1String("timed"), Qt::CaseInsensitive) == 0)
+      timed = true;
+    else
+      deviceEntries << entry;
+  }
+  const QString list = deviceEntries.join(QLatin1Char(';')).trimmed();
+  const QString text = list.isEmpty() ? DemoDevices() : list;
   const QList<SimDeviceSpec> entries = ParseDevices(text);
   std::vector<std::unique_ptr<SimCanOpenNode>> built;
   for (const SimDeviceSpec& entry : entries) built.push_back(CreateSimDevice(mBus, entry));
   clear();
   mNodes = std::move(built);
-  mDevicesText = text;
+  mBus.timing().setEnabled(timed);
+  mDevicesText = devices.trimmed().isEmpty() ? DemoDevices() : devices.trimmed();
   mConfigured = true;
 }
 
@@ -25,6 +36,7 @@ void Simulation::clear() {
   mNodes.clear();
   mBus.clearDelayed();
   mBus.refuseWrites(0);
+  mBus.timing().setEnabled(false);
   mConfigured = false;
   mDevicesText.clear();
 }

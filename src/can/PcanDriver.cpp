@@ -169,6 +169,7 @@ uint32_t PcanDriver::Read(CanMsg& msg) {
 uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
   requireLoaded();
   uint32_t rc;
+  const auto started = std::chrono::steady_clock::now();
   {
     CallScope scope(mCallDepth);
     if (mReadTimeout) {
@@ -183,6 +184,7 @@ uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
       }
     }
   }
+  if (rc & CAN_ERR_QRCVEMPTY) mUnansweredWait += std::chrono::steady_clock::now() - started;
   tapRead(rc, msg);
   return rc;
 }

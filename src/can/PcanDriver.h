@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,8 @@ class PcanDriver {
   void removeTap(ICanFrameTap* tap);
   // True while a write or read call is inside the library (a reader outside the exchanges waits).
   bool inCall() const { return mCallDepth > 0; }
+  // Time spent in timed reads that ended without a frame: waits for answers that did not come.
+  std::chrono::nanoseconds unansweredWaitTime() const { return mUnansweredWait; }
 
  private:
   void requireLoaded() const;
@@ -58,6 +61,7 @@ class PcanDriver {
 
   std::vector<ICanFrameTap*> mTaps;
   int mCallDepth = 0;
+  std::chrono::nanoseconds mUnansweredWait{};
 
   void* mHandle = nullptr;
   QString mPath;

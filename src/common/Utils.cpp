@@ -146,9 +146,21 @@ double DelayScale() {
   return delayScale();
 }
 
+namespace {
+double& delayedTotal() {
+  static double total = 0;
+  return total;
+}
+}  // namespace
+
+double DelayedMilliseconds() {
+  return delayedTotal();
+}
+
 void Delay(bool processMessages, double milliseconds) {
   if (milliseconds < 0) throw eUtils(QStringLiteral("Negatives Delay ist nicht erlaubt!"));
   using clock = std::chrono::steady_clock;
+  delayedTotal() += milliseconds * delayScale();
   const auto deadline =
       clock::now() + std::chrono::duration_cast<clock::duration>(
                          std::chrono::duration<double, std::milli>(milliseconds * delayScale()));

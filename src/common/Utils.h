@@ -52,3 +52,6 @@ void Delay(bool processMessages, double milliseconds);
 // The environment variable SENDARO_DELAY_SCALE sets the initial value.
 void SetDelayScale(double scale);
 double DelayScale();
+// Time spent in Delay since the program started, in milliseconds (the bus-time benchmark shows the
+// waits a procedure demands apart from its bus traffic).
+double DelayedMilliseconds();
