@@ -225,3 +225,23 @@ TEST(CliTrace, SdoReadRecordedInCandumpFormat) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.err.contains("/nonexistent-folder/x.log")) << bad.err.toStdString();
 }
+
+TEST(CliJson, CalibrationCommands) {
+  const struct {
+    QStringList args;
+    QStringList fields;
+  } cases[] = {
+      {{"offset"}, {"offset", "unit"}},
+      {{"offset", "0.1", "--unit", "bar"}, {"offset", "unit", "stored"}},
+      {{"zero"}, {"autozero", "stored"}},
+      {{"dates"}, {"last", "day"}},
+      {{"adjust-reset"}, {"adjustmentReset"}},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunJson(QStringList{"--channel", "sim:1=TXB", "--node", "1"} + c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString() << r.err.toStdString();
+    const auto o = Objects(r.out);
+    ASSERT_EQ(o.size(), 1) << c.args.join(' ').toStdString();
+    ExpectFields(o[0], c.fields);
+  }
+}
