@@ -152,6 +152,8 @@ std::optional<SimBus::clock::time_point> SimBus::nextDue() const {
   std::optional<clock::time_point> best;
   for (const Delayed& d : mDelayed)
     if (!best || d.due < *best) best = d.due;
+  for (const SimEndpoint* ep : mEndpoints)
+    if (const auto due = ep->nextDue(); due && (!best || *due < *best)) best = due;
   return best;
 }
 

@@ -101,13 +101,16 @@ void SimCanOpenNode::restoreFactoryParameters() {
 
 void SimCanOpenNode::reset(bool application) {
   if (application && mBootloader.start()) return;  // the bootloader sends no boot-up message
-  if (application) {
-    for (auto& [k, o] : mObjects) {
-      if (!o.parameter) continue;
-      auto it = mStored.find(k);
-      o.value = it == mStored.end() ? o.factory : it->second;
-    }
+  // A reset of the application reloads every stored parameter, a reset of the communication those of
+  // the communication area (0x1000..0x1FFF).
+  for (auto& [k, o] : mObjects) {
+    if (!o.parameter) continue;
+    const uint16_t index = uint16_t(k >> 8);
+    if (!application && (index < 0x1000 || index > 0x1FFF)) continue;
+    auto it = mStored.find(k);
+    o.value = it == mStored.end() ? o.factory : it->second;
   }
+  mErrorControl.restart();
   mNodeId = mPendingNodeId;
   mBitRateIndex = mPendingBitRateIndex;
   setBitRate(SimBitRateOfIndex(mBitRateIndex));
@@ -127,6 +130,7 @@ void SimCanOpenNode::receive(const CanMsg& msg) {
   if (mFaults.silent) return;
   if (mBootloader.running()) return mBootloader.receive(msg);
   if (handleFrame(msg)) return;
+  if (mErrorControl.guard(msg, mNodeId, uint8_t(mState), [this](const CanMsg& m) { sendFrame(m); })) return;
   if (msg.MsgType != MSGTYPE_STANDARD) return;
   if (msg.Id == 0x000) {
     handleNmt(msg);
@@ -136,11 +140,21 @@ void SimCanOpenNode::receive(const CanMsg& msg) {
 }
 
 void SimCanOpenNode::poll() {
+  mErrorControl.poll(heartbeatPeriod(), mNodeId, uint8_t(mState), [this](const CanMsg& m) { sendFrame(m); });
   if (!mFaults.babble || mBus.hasPending(this)) return;
   CanMsg m;
   m.Id = mFaults.babbleId;
   m.Len = 8;
   mBus.send(this, m);
+}
+
+uint16_t SimCanOpenNode::heartbeatPeriod() const {
+  if (!applicationRunning()) return 0;
+  return uint16_t(value(0x1017, 0));
+}
+
+std::optional<std::chrono::steady_clock::time_point> SimCanOpenNode::nextDue() const {
+  return mErrorControl.nextDue(heartbeatPeriod());
 }
 
 void SimCanOpenNode::handleNmt(const CanMsg& msg) {

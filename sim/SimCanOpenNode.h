@@ -8,6 +8,7 @@
 
 #include "sim/SimBootloader.h"
 #include "sim/SimBus.h"
+#include "sim/SimErrorControl.h"
 #include "sim/SimFaults.h"
 
 namespace sim {
@@ -50,6 +51,7 @@ class SimCanOpenNode : public SimEndpoint {
 
   void receive(const CanMsg& msg) override;
   void poll() override;
+  std::optional<std::chrono::steady_clock::time_point> nextDue() const override;
 
   // Object dictionary.
   Object& define(uint16_t index, uint8_t sub, uint32_t value, uint8_t size = 4,
@@ -83,6 +85,8 @@ class SimCanOpenNode : public SimEndpoint {
   void powerCycle() { reset(true); }
 
   SimFaults& faults() { return mFaults; }
+  // The node's application speaks on the bus (not silenced, not in its bootloader).
+  bool applicationRunning() const { return !mFaults.silent && !mBootloader.running(); }
 
   // The device's CAN bootloader. With its flag at 0xFF (written from the application as subindex 0xFF
   // of 0x20FF) the device starts it at its next reset and then answers only the bootloader's frames;
@@ -118,6 +122,8 @@ class SimCanOpenNode : public SimEndpoint {
   static uint32_t key(uint16_t index, uint8_t sub) { return uint32_t(index) << 8 | sub; }
   void handleNmt(const CanMsg& msg);
   void handleSdo(const CanMsg& msg);
+  // Heartbeat period from 0x1017 (0 when the node has none or cannot send now).
+  uint16_t heartbeatPeriod() const;
 
   uint8_t mNodeId;
   uint8_t mPendingNodeId;
@@ -127,6 +133,7 @@ class SimCanOpenNode : public SimEndpoint {
   std::map<uint32_t, Object> mObjects;
   std::map<uint32_t, uint32_t> mStored;  // saved parameter values
   SimFaults mFaults;
+  SimErrorControl mErrorControl;
   SimBootloader mBootloader{[this](const CanMsg& m, std::chrono::microseconds d) { mBus.sendDelayed(this, m, d); }};
 };
 

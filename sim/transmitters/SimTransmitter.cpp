@@ -401,9 +401,12 @@ void SimTransmitter::restoreFactoryToMemory() {
   writeNeutralAdjustment();
 }
 
-void SimTransmitter::loadFromMemory() {
-  for (const Stored& s : mStored)
+void SimTransmitter::loadFromMemory(bool communicationOnly) {
+  for (const Stored& s : mStored) {
+    if (communicationOnly && (s.index < 0x1000 || s.index > 0x1FFF)) continue;
     setValue(s.index, s.sub, s.cell < 0 ? s.factory : getCells(kPrimary, s.cell, s.size));
+  }
+  if (communicationOnly) return;
   loadAdjustment();
   activateRegisters();
 }
@@ -423,7 +426,9 @@ void SimTransmitter::reset(bool application) {
     const uint8_t index = memoryByte(kPrimary, mLayout.bitRate);
     if (index < 8) setPendingBitRateIndex(index);
   }
-  if (application) loadFromMemory();
+  loadFromMemory(!application);
+  mSyncCount = 0;
+  mEventPeriodMs = 0;
   SimCanOpenNode::reset(application);
   if (application && autoOperational()) {
     CanMsg start;  // the device starts itself, as an NMT start addressed to it would
@@ -437,19 +442,63 @@ void SimTransmitter::reset(bool application) {
 bool SimTransmitter::handleFrame(const CanMsg& msg) {
   if (mLss.handle(msg)) return true;
   if (msg.MsgType == MSGTYPE_RTR && msg.Id == 0x180u + nodeId()) {
-    if (nmtState() != NmtState::Operational) return true;
-    CanMsg pdo;
-    pdo.Id = 0x180u + nodeId();
-    pdo.Len = 4;
-    const uint16_t fv = fieldValueDigits();
-    pdo.Data[0] = uint8_t(fv);
-    pdo.Data[1] = uint8_t(fv >> 8);
-    pdo.Data[2] = mPdoCounter++;
-    pdo.Data[3] = 0x00;
-    sendFrame(pdo);
+    if (nmtState() == NmtState::Operational) sendFrame(mappedPdo());
+    return true;
+  }
+  if (msg.MsgType == MSGTYPE_STANDARD && msg.Id == 0x080u) {  // SYNC
+    const uint8_t type = transmissionType();
+    if (nmtState() == NmtState::Operational && type >= 1 && type <= 240 && ++mSyncCount >= type) {
+      mSyncCount = 0;
+      sendFrame(mappedPdo());
+    }
     return true;
   }
   return handleOtherFrame(msg);
+}
+
+CanMsg SimTransmitter::mappedPdo() const {
+  CanMsg pdo;
+  pdo.Id = 0x180u + nodeId();
+  const uint32_t entries = std::min<uint32_t>(value(0x1A00, 0), 8);
+  int length = 0;
+  for (uint32_t sub = 1; sub <= entries; ++sub) {
+    const uint32_t entry = value(0x1A00, uint8_t(sub));
+    const int bytes = int(entry & 0xFF) / 8;  // the entry's length is in bits
+    if (bytes == 0 || bytes > 4 || length + bytes > 8) break;
+    const uint32_t v = value(uint16_t(entry >> 16), uint8_t(entry >> 8));
+    for (int i = 0; i < bytes; ++i) pdo.Data[length + i] = uint8_t(v >> (8 * i));
+    length += bytes;
+  }
+  pdo.Len = uint8_t(length);
+  return pdo;
+}
+
+uint16_t SimTransmitter::eventPeriod() const {
+  const uint8_t type = transmissionType();
+  if (!applicationRunning() || nmtState() != NmtState::Operational || (type != 254 && type != 255)) return 0;
+  return uint16_t(value(0x1800, 5));
+}
+
+void SimTransmitter::poll() {
+  SimCanOpenNode::poll();
+  const uint16_t period = eventPeriod();
+  const auto now = std::chrono::steady_clock::now();
+  if (period != mEventPeriodMs) {  // switched on, off or changed: the period counts from now
+    mEventPeriodMs = period;
+    mNextEvent = now + std::chrono::milliseconds(period);
+    return;
+  }
+  if (period == 0 || now < mNextEvent) return;
+  mNextEvent = now + std::chrono::milliseconds(period);
+  sendFrame(mappedPdo());
+}
+
+std::optional<std::chrono::steady_clock::time_point> SimTransmitter::nextDue() const {
+  auto due = SimCanOpenNode::nextDue();
+  const uint16_t period = eventPeriod();
+  if (period == 0) return due;
+  const auto event = period != mEventPeriodMs ? std::chrono::steady_clock::now() : mNextEvent;
+  return due && *due < event ? due : event;
 }
 
 QString SimTransmitter::control(const QStringList& words) {

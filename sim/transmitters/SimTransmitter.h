@@ -94,6 +94,11 @@ class SimTransmitter : public SimCanOpenNode {
   // "pressure VALUE" (bar), "temperature VALUE" (degrees), "state".
   QString control(const QStringList& words) override;
   void reset(bool application) override;
+  // The timer-driven transmit PDO (transmission type 254/255 with an event timer) while operational.
+  void poll() override;
+  std::optional<std::chrono::steady_clock::time_point> nextDue() const override;
+  // The first transmit PDO as its mapping (0x1A00) lays it out: each mapped object's value, little-endian.
+  CanMsg mappedPdo() const;
 
   // Called by the factory once the options are applied: writes node ID and bit rate into their cells
   // and starts the device from its memory.
@@ -148,7 +153,7 @@ class SimTransmitter : public SimCanOpenNode {
   // Auto-operational flag after a reset.
   virtual bool autoOperational() const { return false; }
 
-  // The first transmit PDO: 16-bit field value, a counter, a status byte.
+  // The first transmit PDO on a remote request and on every n-th SYNC (types 1..240), while operational.
   bool handleFrame(const CanMsg& msg) override;
   virtual bool handleOtherFrame(const CanMsg&) { return false; }
   uint8_t transmissionType() const { return uint8_t(value(0x1800, 2)); }
@@ -163,7 +168,11 @@ class SimTransmitter : public SimCanOpenNode {
   };
   void saveToMemory();
   void restoreFactoryToMemory();
-  void loadFromMemory();
+  // Loads the stored parameters (only those of the communication area 0x1000..0x1FFF for a reset of
+  // the communication) from their cells.
+  void loadFromMemory(bool communicationOnly = false);
+  // Event timer of a timer-driven PDO, 0 when the PDO is not sent by time now.
+  uint16_t eventPeriod() const;
   void teachScaling(bool second, double value);
 
   SimTransmitterSetup mSetup;
@@ -183,7 +192,9 @@ class SimTransmitter : public SimCanOpenNode {
   // Active calibration registers.
   double mZero = 0.0;
   double mSpan = 0.0;
-  uint8_t mPdoCounter = 0;
+  uint8_t mSyncCount = 0;
+  uint16_t mEventPeriodMs = 0;
+  std::chrono::steady_clock::time_point mNextEvent{};
   SimLssSlave mLss;
 };
 

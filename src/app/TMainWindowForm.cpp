@@ -142,6 +142,7 @@ void TMainWindowForm::FormCreate() {
   tabService->Attach(*mDMU, mPrompter);
   AddFirmwarePages();
   AddEepromPages();
+  AddMeasurementPages();
   mCAN.mTimeout = 150;
   SetComponentState(csWaitForCANInit);
 

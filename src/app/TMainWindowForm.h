@@ -23,6 +23,7 @@ class TBusTraceControl;
 class TMonitorFeed;
 class DevEepromPage;
 class DevEeprom2Page;
+class DevSchreiberPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -86,6 +87,7 @@ class TMainWindowForm : public QMainWindow {
   DevBootloaderPage* TabSheetBootloader = nullptr;
   DevEepromPage* TabSheetEEPROM = nullptr;
   DevEeprom2Page* TabSheetEEPROM2 = nullptr;
+  DevSchreiberPage* TabSheetSchreiber = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -111,6 +113,8 @@ class TMainWindowForm : public QMainWindow {
   void AddFirmwarePages();
   // The development pages "EEPROM" and "EEPROM 2", and the diagnosis file of the Help menu.
   void AddEepromPages();
+  // The pressure display, the recorder page and the settings pages.
+  void AddMeasurementPages();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

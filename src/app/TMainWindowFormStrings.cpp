@@ -1,5 +1,6 @@
 // The main window's localised captions.
 #include "TBusTraceControl.h"
+#include "DevSchreiberPage.h"
 #include "TMainWindowForm.h"
 #include "TQtTranslation.h"
 #include "TTabBootloader.h"
@@ -114,5 +115,6 @@ void TMainWindowForm::InitStrings() {
   pc->setTabText(pc->indexOf(tabEntwicklung), T(50));
   pc->setTabText(pc->indexOf(tabBootloader), T(1028));
   if (firmwareUpdatePage) firmwareUpdatePage->InitStrings();
+  if (TabSheetSchreiber) TabSheetSchreiber->InitStrings();
   FitWindowToTabs();
 }

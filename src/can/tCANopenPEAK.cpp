@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "can/PcanDriver.h"
+#include "can/tBusExchange.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 
@@ -28,9 +29,10 @@ constexpr struct {
   uint32_t code;
   int id;
 } kDriverTexts[] = {
-    {0x0000, 420}, {0x0001, 421}, {0x0002, 422}, {0x0004, 423}, {0x0008, 424}, {0x0010, 425}, {0x0020, 426},
-    {0x0040, 427}, {0x0080, 428}, {0x0100, 429}, {0x0200, 430}, {0x0400, 431}, {0x0800, 432}, {0x1400, 433},
-    {0x1800, 434}, {0x1C00, 435}, {0x2000, 436}, {0x4000, 437}, {0x8000, 438},
+    {0x0000, 420}, {0x0001, 421}, {0x0002, 422}, {0x0004, 423}, {0x0008, 424},
+    {0x0010, 425}, {0x0020, 426}, {0x0040, 427}, {0x0080, 428}, {0x0100, 429},
+    {0x0200, 430}, {0x0400, 431}, {0x0800, 432}, {0x1400, 433}, {0x1800, 434},
+    {0x1C00, 435}, {0x2000, 436}, {0x4000, 437}, {0x8000, 438}, {CAN_ERR_EXCHANGE_RUNNING, 1200},
 };
 
 }  // namespace
@@ -91,8 +93,19 @@ uint32_t tCANopenPEAK::ReadFrame(CanMsg& msg) {
   return PcanDriver::process().Read(msg);
 }
 
+bool tCANopenPEAK::BusBusy() {
+  return tBusExchange::Busy();
+}
+
 bool tCANopenPEAK::WaitForFrame(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
                                 CanMsg& out) {
+  tBusExchange exchange;
+  if (!exchange.acquired()) return false;
+  return WaitForFrameInExchange(matches, timeoutMs, out);
+}
+
+bool tCANopenPEAK::WaitForFrameInExchange(const std::function<bool(const CanMsg&)>& matches,
+                                          uint32_t timeoutMs, CanMsg& out) {
   using clock = std::chrono::steady_clock;
   PcanDriver& driver = PcanDriver::process();
   const auto start = clock::now();
@@ -111,6 +124,12 @@ bool tCANopenPEAK::WaitForFrame(const std::function<bool(const CanMsg&)>& matche
 uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, uint8_t pSubindex,
                                 uint32_t& pData, uint32_t& pCAN_ERR, uint8_t pLen) {
   if (pLen > 4) throw eSendaro(QStringLiteral("Invalid SDO length %1!").arg(pLen));
+  // A request sent now would take the answer of the exchange that is waiting (a timer tick inside it).
+  tBusExchange exchange;
+  if (!exchange.acquired()) {
+    pCAN_ERR = CAN_ERR_EXCHANGE_RUNNING;
+    return SDO_DRIVER_ERROR;
+  }
   CanMsg request;
   request.Id = 0x600u + mNodeID;
   request.Len = 8;
@@ -128,7 +147,7 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
 
   const uint32_t answerId = 0x580u + mNodeID;
   CanMsg answer;
-  const bool answered = WaitForFrame(
+  const bool answered = WaitForFrameInExchange(
       [&](const CanMsg& m) {
         return (m.MsgType & (MSGTYPE_RTR | MSGTYPE_EXTENDED)) == 0 && m.Id == answerId &&
                m.Data[1] == request.Data[1] && m.Data[2] == request.Data[2] && m.Data[3] == pSubindex;

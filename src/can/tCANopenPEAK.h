@@ -16,6 +16,10 @@ constexpr uint8_t SDO_DRIVER_ERROR = 2;
 constexpr uint8_t SDO_TIMEOUT = 3;
 constexpr uint8_t SDO_MEMORY_NOT_OFFERED = 255;
 
+// Driver code given with result 2 when an exchange was started while another one was still waiting for
+// its answer: the request was not sent (the bus serves one exchange at a time, see tBusExchange).
+constexpr uint32_t CAN_ERR_EXCHANGE_RUNNING = 0x10000;
+
 // The CANopen master: opens and closes the adapter, sends NMT and SYNC, and performs expedited SDO
 // transfers against one node (mNodeID). Every wait for an answer runs on a monotonic clock, tests its
 // time-out even while other frames keep arriving, and sleeps in the driver's timed read.
@@ -51,9 +55,17 @@ class tCANopenPEAK {
   uint32_t WriteFrame(CanMsg& msg);
   uint32_t ReadFrame(CanMsg& msg);
   // Reads frames until one satisfies matches (true) or more than timeoutMs have passed (false).
-  // Frames that do not match are dropped.
+  // Frames that do not match are dropped. A wait started inside another exchange's wait reads nothing
+  // and returns false at once (the frames belong to the other exchange).
   bool WaitForFrame(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs, CanMsg& out);
+
+  // Another exchange is running, or an operation holds the bus: a timer tick skips its turn.
+  static bool BusBusy();
 
  protected:
   uint32_t SendNMT(uint8_t command);
+
+ private:
+  bool WaitForFrameInExchange(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
+                              CanMsg& out);
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "can/tBusExchange.h"
 #include "can/tCANopenPEAK.h"
 #include "common/IPrompter.h"
 #include "common/eSendaro.h"
@@ -123,11 +124,13 @@ QList<BusScanner::Row> BusScanner::IdentifyAll(const QList<uint8_t>& pNodes) {
 }
 
 QList<BusScanner::Row> BusScanner::Scan() {
+  tBusHold hold;  // timer ticks skip their turn while the search reads the bus
   TimeoutScope scope(mDMU, mTimeout);
   return IdentifyAll(Probe());
 }
 
 QList<BusScanner::Row> BusScanner::ScanSequential() {
+  tBusHold hold;  // timer ticks skip their turn while the search reads the bus
   TimeoutScope scope(mDMU, mTimeout);
   QList<uint8_t> all;
   for (int n = mFirst; n <= mLast && n <= 127; ++n) all << uint8_t(n);

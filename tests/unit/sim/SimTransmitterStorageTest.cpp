@@ -207,7 +207,10 @@ TEST_F(StorageBus, AutoOperationalAndRemoteRequestedPdo) {
   CanMsg pdo;
   ASSERT_TRUE(
       mAdapter.WaitForFrame([](const CanMsg& m) { return m.Id == 0x181 && m.MsgType == 0; }, 100, pdo));
-  EXPECT_EQ(pdo.Data[0] | pdo.Data[1] << 8, 60000);
+  // The PDO carries what its mapping names: the pressure object 0x6130/1, as an upload reads it.
+  EXPECT_EQ(pdo.Len, 4);
+  EXPECT_EQ(uint32_t(pdo.Data[0] | pdo.Data[1] << 8 | pdo.Data[2] << 16 | uint32_t(pdo.Data[3]) << 24),
+            read(1, 0x6130, 1));
 }
 
 TEST_F(StorageBus, J1939ServiceKeyAndLss) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+#include <deque>
+#include <memory>
+
+class IPrompter;
+class QChartView;
+class QLineSeries;
+class QTimer;
+class QValueAxis;
+class tCANopenDMU;
+
+namespace Ui {
+class DevSchreiberPage;
+}
+
+// The development page "Schreiber": records the pressure of the connected node at a fixed interval as
+// points of a line chart and lines of a text table. Recording runs on its own timer until switched off,
+// through tab changes, state changes and failed samples. The chart keeps the newest kMaxChartPoints
+// points and scrolls with them, the table the newest kMaxTableLines lines, so that a recording left
+// running overnight neither slows the window nor grows its memory; the table can be saved to a file.
+class DevSchreiberPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxChartPoints = 3000;
+  static constexpr int kMaxTableLines = 100000;
+
+  DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QTimer& pTimerSchreiber,
+                   QWidget* parent = nullptr);
+  ~DevSchreiberPage() override;
+
+  void InitStrings();
+
+  void CheckBoxAufzeichnenClick();
+  // One sample. A tick that finds the bus busy with another exchange skips its turn silently.
+  void TimerSchreiberTimer();
+  // Clears the chart; the table keeps its lines.
+  void ToolButton2Click();
+  // Saves the table's lines to a file the user chooses.
+  void ToolButtonSaveSchreiberClick();
+
+  Ui::DevSchreiberPage& ui() { return *mUi; }
+  QLineSeries* Series1() const { return mSeries; }
+  QChartView* Chart1() const { return mChartView; }
+  // The date-and-time label of the chart's point i.
+  QString PointLabel(int i) const { return mLabels.at(size_t(i)); }
+
+ private:
+  void AddPoint(double pBar, const QString& pLabel);
+  void AppendLine(const QString& pLine);
+  void ShowPointLabel(const QPointF& pPoint, bool pState);
+
+  std::unique_ptr<Ui::DevSchreiberPage> mUi;
+  tCANopenDMU& mDMU;
+  IPrompter& mPrompter;
+  QTimer& mTimer;
+  QChartView* mChartView = nullptr;
+  QLineSeries* mSeries = nullptr;
+  QValueAxis* mAxisX = nullptr;
+  QValueAxis* mAxisY = nullptr;
+  std::deque<QString> mLabels;
+  qint64 mNextX = 0;
+};

@@ -1,0 +1,19 @@
+// The measurement and settings pages of the main window: pressure display, chart recorder,
+// communication, filter and PDO settings, NMT and parameter storage.
+
+#include <QTabWidget>
+
+#include "DevSchreiberPage.h"
+#include "TMainWindowForm.h"
+#include "TTabDeviceInformation.h"
+#include "TTabDeviceSettings.h"
+#include "TTabEntwicklung.h"
+#include "TTabNMTStore.h"
+
+void TMainWindowForm::AddMeasurementPages() {
+  tabDeviceInformation->Setup(*mDMU, mPrompter, TimerCyclicPressureValue);
+  tabDeviceSettings->Setup(*this, *mDMU, mPrompter);
+  tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar);
+  TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, TimerSchreiber);
+  tabEntwicklung->ui.PageControlEntwicklung->addTab(TabSheetSchreiber, QStringLiteral("Schreiber"));
+}

@@ -1,0 +1,189 @@
+// The pressure display of the first tab: single read on each type family, unit change, the three
+// failure messages, cyclic reading and the events that stop it.
+#include <QLocale>
+
+#include "GuiFixture.h"
+#include "TTabCalibration.h"
+#include "TTabDeviceInformation.h"
+#include "can/tBusExchange.h"
+#include "sim/transmitters/SimTransmitter.h"
+
+namespace {
+
+class PressureDisplayTest : public GuiFixture {
+ protected:
+  sim::SimCanOpenNode* Node(int id) { return sim::Simulation::instance().node(uint8_t(id)); }
+  sim::SimTransmitter* Transmitter(int id) { return dynamic_cast<sim::SimTransmitter*>(Node(id)); }
+  QString Panel() { return mWindow->tabDeviceInformation->ui.PanelPressureValue->text(); }
+  static QString Fixed(double value, int digits) {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', digits);
+  }
+};
+
+const QString kNoValue = QStringLiteral("- - - -");
+
+TEST_F(PressureDisplayTest, ReadOnEachTypeFamilyInTheDeviceUnitAndAnother) {
+  const struct {
+    int node;
+    double bar;
+  } cases[] = {{1, 2.5}, {2, 7.25}, {3, 12.5}, {4, 3.0}, {5, 1.5}, {6, 20.0}};
+  auto& w = OpenBus();
+  auto& di = w.tabDeviceInformation->ui;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    w.ui.SpinEditNodeID->setValue(c.node);
+    w.btnNodeConnectClick();
+    ASSERT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
+    mPrompter.mShown.clear();
+    Transmitter(c.node)->setAppliedPressureBar(c.bar);
+    w.tabDeviceInformation->btnReadPressureValueClick();
+    EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
+    EXPECT_NEAR(w.mDMU->PressureValueInBar(), c.bar, 1e-3);
+    const int unit = di.ComboBoxUnitPressureValue->currentIndex();
+    ASSERT_GE(unit, 0);
+    EXPECT_EQ(Panel(), Fixed(tCANopenDMU::ConvertBarToUnit(uint8_t(unit), w.mDMU->PressureValueInBar()),
+                             w.mDMU->GetDisplayDigits(uint8_t(unit))));
+    EXPECT_TRUE(di.btnReadPressureValue->isEnabled());
+
+    // Another unit: the display empties until the next reading, which uses the new unit.
+    di.ComboBoxUnitPressureValue->setCurrentIndex(0);  // Pa
+    w.tabDeviceInformation->ComboBoxUnitPressureValueChange();
+    EXPECT_EQ(Panel(), kNoValue);
+    w.tabDeviceInformation->btnReadPressureValueClick();
+    EXPECT_EQ(Panel(), Fixed(w.mDMU->PressureValueInBar() * 100000.0, w.mDMU->GetDisplayDigits(0)));
+    w.btnNodeDisconnectClick();
+  }
+}
+
+TEST_F(PressureDisplayTest, DisplayDigitsFollowUnitAndRange) {
+  auto& w = OpenBus(QStringLiteral("sim:1=TXB,range=0..10,unit=bar"));
+  w.ui.SpinEditNodeID->setValue(1);
+  w.btnNodeConnectClick();
+  Transmitter(1)->setAppliedPressureBar(1.234);
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  EXPECT_EQ(Panel(), Fixed(1.234, 3)) << "a ten-thousandth of 10 bar is 0.001";
+  w.tabDeviceInformation->ui.ComboBoxUnitPressureValue->setCurrentIndex(0);
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  EXPECT_EQ(Panel(), Fixed(123400, 0)) << "in Pa no decimals";
+}
+
+TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
+  auto& w = Connected(1);
+  w.mDMU->mTimeout = 30;
+  Transmitter(1)->setAppliedPressureBar(4.0);
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  ASSERT_NE(Panel(), kNoValue);
+  const double before = w.mDMU->PressureValueInBar();
+
+  const struct {
+    const char* what;
+    std::function<void()> fault;
+    QString text;
+  } cases[] = {
+      {"abort", [&] { Node(1)->faults().abortCode = 0x06020000; },
+       tCANopenPEAK::DecodeSDOAbortCode(0x06020000)},
+      {"driver", [&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
+       tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)},
+      {"timeout", [&] { Node(1)->faults().silent = true; }, QStringLiteral("Timeout")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node(1)->faults() = {};
+    w.tabDeviceInformation->btnReadPressureValueClick();
+    ASSERT_NE(Panel(), kNoValue);
+    mPrompter.mShown.clear();
+    c.fault();
+    w.tabDeviceInformation->btnReadPressureValueClick();
+    EXPECT_EQ(Panel(), kNoValue);
+    ASSERT_EQ(mPrompter.mShown.size(), 1);
+    EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+    EXPECT_EQ(mPrompter.mShown[0].text, c.text);
+    EXPECT_DOUBLE_EQ(w.mDMU->PressureValueInBar(), before) << "a failure keeps no number as the pressure";
+    EXPECT_TRUE(w.tabDeviceInformation->ui.btnReadPressureValue->isEnabled());
+  }
+}
+
+TEST_F(PressureDisplayTest, CyclicReadingAndItsStopRules) {
+  auto& w = Connected(1);
+  auto& di = w.tabDeviceInformation->ui;
+  auto start = [&] {
+    di.CheckBoxCyclicPressureValue->setChecked(true);
+    ASSERT_TRUE(w.TimerCyclicPressureValue.isActive());
+    EXPECT_EQ(w.TimerCyclicPressureValue.interval(), 500);
+    EXPECT_FALSE(di.btnReadPressureValue->isEnabled());
+  };
+  auto expectStopped = [&] {
+    EXPECT_FALSE(w.TimerCyclicPressureValue.isActive());
+    EXPECT_FALSE(di.CheckBoxCyclicPressureValue->isChecked());
+    EXPECT_TRUE(di.btnReadPressureValue->isEnabled());
+  };
+
+  start();
+  Transmitter(1)->setAppliedPressureBar(1.0);
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  EXPECT_EQ(Panel(), Fixed(1.0, 3));
+  Transmitter(1)->setAppliedPressureBar(2.0);
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  EXPECT_EQ(Panel(), Fixed(2.0, 3));
+  // A unit change empties the display until the next tick.
+  di.ComboBoxUnitPressureValue->setCurrentIndex(6);  // psi
+  w.tabDeviceInformation->ComboBoxUnitPressureValueChange();
+  EXPECT_EQ(Panel(), kNoValue);
+  EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  EXPECT_EQ(Panel(), Fixed(2.0 * 14.50377, w.mDMU->GetDisplayDigits(6)));
+
+  // Another tab stops it; coming back does not restart it.
+  w.ui.PageControl->setCurrentWidget(w.tabCalibration);
+  expectStopped();
+  w.ui.PageControl->setCurrentWidget(w.tabDeviceInformation);
+  expectStopped();
+
+  // Every state change stops it: disconnect, and CAN Close.
+  start();
+  w.btnNodeDisconnectClick();
+  expectStopped();
+  w.btnNodeConnectClick();
+  start();
+  w.btnCAN_CloseClick();
+  expectStopped();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
+}
+
+TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
+  auto& w = Connected(1);
+  w.mDMU->mTimeout = 30;
+  auto& di = w.tabDeviceInformation->ui;
+  di.CheckBoxCyclicPressureValue->setChecked(true);
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  ASSERT_NE(Panel(), kNoValue);
+  Node(1)->faults().silent = true;
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  ASSERT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Timeout")});
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+  EXPECT_EQ(Panel(), kNoValue);
+  EXPECT_FALSE(w.TimerCyclicPressureValue.isActive());
+  EXPECT_FALSE(di.CheckBoxCyclicPressureValue->isChecked());
+  EXPECT_TRUE(di.btnReadPressureValue->isEnabled());
+}
+
+TEST_F(PressureDisplayTest, ATickThatFindsTheBusBusySkipsSilently) {
+  auto& w = Connected(1);
+  w.tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(true);
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  const QString shown = Panel();
+  Transmitter(1)->setAppliedPressureBar(5.0);
+  {
+    tBusHold hold;  // a search or a programming pass holds the bus
+    w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  }
+  EXPECT_EQ(Panel(), shown);
+  EXPECT_TRUE(mPrompter.mShown.isEmpty());
+  EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
+  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  EXPECT_EQ(Panel(), Fixed(5.0, 3));
+}
+
+}  // namespace
