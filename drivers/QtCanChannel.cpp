@@ -92,6 +92,15 @@ uint32_t QtCanChannel::open(uint32_t bitRate) {
 
 uint32_t QtCanChannel::close() {
   if (mDevice) {
+    // Writes are queued (by the plugin, or in a socket's buffer): let the last frames, such as an NMT
+    // reset sent just before the program ends, go out before the connection closes.
+    for (int i = 0; i < 100 && mDevice->state() == QCanBusDevice::ConnectedState; ++i) {
+      const bool pending = mDevice->framesToWrite() > 0;
+      QEventLoop loop;
+      QTimer::singleShot(pending ? 10 : 20, &loop, &QEventLoop::quit);
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+      if (!pending) break;
+    }
     mDevice->disconnectDevice();
     mDevice.reset();
   }

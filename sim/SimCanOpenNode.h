@@ -134,7 +134,8 @@ class SimCanOpenNode : public SimEndpoint {
   std::map<uint32_t, uint32_t> mStored;  // saved parameter values
   SimFaults mFaults;
   SimErrorControl mErrorControl;
-  SimBootloader mBootloader{[this](const CanMsg& m, std::chrono::microseconds d) { mBus.sendDelayed(this, m, d); }};
+  SimBootloader mBootloader{
+      [this](const CanMsg& m, std::chrono::microseconds d) { mBus.sendDelayed(this, m, d); }};
 };
 
 // Bit rate in bit/s of a bit-rate index (0 = 1 Mbit/s .. 7 = 20 kbit/s).

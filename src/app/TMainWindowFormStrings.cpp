@@ -1,6 +1,6 @@
 // The main window's localised captions.
-#include "TBusTraceControl.h"
 #include "DevSchreiberPage.h"
+#include "TBusTraceControl.h"
 #include "TMainWindowForm.h"
 #include "TQtTranslation.h"
 #include "TTabBootloader.h"

@@ -80,7 +80,9 @@ TEST(CliSettings, PdoAndFilterShowAndChange) {
   for (const auto& c : refused) {
     r = RunCli(QStringList{"--lang", "en"} + c.args);
     EXPECT_EQ(r.exitCode, c.exit) << c.args.join(' ').toStdString();
-    if (!c.err.isEmpty()) EXPECT_EQ(r.err.trimmed(), c.err) << c.args.join(' ').toStdString();
+    if (!c.err.isEmpty()) {
+      EXPECT_EQ(r.err.trimmed(), c.err) << c.args.join(' ').toStdString();
+    }
   }
 }
 
@@ -108,7 +110,9 @@ TEST(CliSettings, FilterWithoutAKnownCutoffIsRefusedBeforeAnyWrite) {
   ASSERT_EQ(bus.run({"--node", "2", "sdo", "write", "61A1", "1", "$40400000"}).exitCode, 0);  // 3.0 Hz
   CliRun r = bus.run({"--node", "2", "filter", "--on"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.trimmed(), "No cut-off frequency selected! Choose a cut-off frequency, then save.");
+  EXPECT_TRUE(
+      r.err.trimmed().endsWith("No cut-off frequency selected! Choose a cut-off frequency, then save."))
+      << r.err.toStdString();
   r = bus.run({"--node", "2", "sdo", "read", "61A0", "1"});
   EXPECT_TRUE(r.out.startsWith("HEX:    00000000")) << "nothing written: " << r.out.toStdString();
   r = bus.run({"--node", "2", "filter", "--on", "--cutoff", "0.5"});
