@@ -140,18 +140,24 @@ void SimBus::pump() {
 }
 
 std::optional<SimBus::clock::time_point> SimBus::nextDue() const {
+  std::optional<clock::time_point> best;
   if (mTiming.enabled()) {
     // The end of the frame on the bus, or of the one that will win it next.
-    if (mOnBus) return mOnBus->due;
-    clock::time_point start;
-    const auto winner = nextWinner(start);
-    if (winner == mDelayed.end()) return std::nullopt;
-    const auto bitRate = winner->frame.bitRate ? winner->frame.bitRate : 250000;
-    return start + std::chrono::duration_cast<clock::duration>(FrameDuration(winner->frame.msg, bitRate));
+    if (mOnBus) {
+      best = mOnBus->due;
+    } else {
+      clock::time_point start;
+      const auto winner = nextWinner(start);
+      if (winner != mDelayed.end()) {
+        const auto bitRate = winner->frame.bitRate ? winner->frame.bitRate : 250000;
+        best = start + std::chrono::duration_cast<clock::duration>(FrameDuration(winner->frame.msg, bitRate));
+      }
+    }
+  } else {
+    for (const Delayed& d : mDelayed)
+      if (!best || d.due < *best) best = d.due;
   }
-  std::optional<clock::time_point> best;
-  for (const Delayed& d : mDelayed)
-    if (!best || d.due < *best) best = d.due;
+  // Periodic frames of the endpoints (heartbeats, timer-driven PDOs).
   for (const SimEndpoint* ep : mEndpoints)
     if (const auto due = ep->nextDue(); due && (!best || *due < *best)) best = due;
   return best;
