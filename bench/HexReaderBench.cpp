@@ -1,9 +1,16 @@
 // Intel-HEX reading: throughput on HEX text and the memory a file with far records costs.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 
 #if defined(__GLIBC__)
@@ -64,7 +71,8 @@ void BM_ReadHexText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHexText)->Arg(32 * 1024)->Arg(1024 * 1024);
 
-// The whole load operation from disk: read, validate, take over 32 KB and build the listing.
+// The whole load operation from disk: read, validate and take over 32 KB (the listing is built only
+// for a page that shows it).
 void BM_LoadHexFile(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("fw.hex"));
@@ -106,5 +114,74 @@ void BM_FarRecordsFootprint(benchmark::State& state) {
   if (heap >= 0) state.counters["heap_extra_bytes"] = double(heap) - 32 * 1024;
 }
 BENCHMARK(BM_FarRecordsFootprint);
+
+// The whole command-line program on a 50 MB HEX file (about 18 MB of data with extended linear
+// address records, and the far records): `sendaro-cli hex FILE --bin OUT`, start-up included, as one
+// process. Targets: 200 MB/s or more, and a peak memory within 1 MB of the same command on a file of a
+// 32 KB image. The 50 MB file is written to the temporary folder (sendaro-bench-50mb.hex) and kept, so
+// that the command can be timed from outside as well.
+struct ChildRun {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+ChildRun RunChild(const QStringList& args) {
+  std::vector<QByteArray> bytes;
+  for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKb = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+QString WriteHexFile(const QString& name, const QByteArray& text) {
+  const QString path = QDir(QDir::tempPath()).filePath(name);
+  QFile f(path);
+  if (f.size() == text.size()) return path;  // written by an earlier run
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+  return path;
+}
+
+void BM_HexCommand50MB(benchmark::State& state) {
+  const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/sendaro-cli");
+  const QString big = WriteHexFile(QStringLiteral("sendaro-bench-50mb.hex"), ProgramHex(18'600'000, true));
+  const QString small = WriteHexFile(QStringLiteral("sendaro-bench-32kb.hex"), ProgramHex(32 * 1024, true));
+  if (big.isEmpty() || small.isEmpty()) {
+    state.SkipWithError("cannot write the HEX files");
+    return;
+  }
+  QTemporaryDir out;
+  const QString bin = out.filePath(QStringLiteral("fw.bin"));
+  const qint64 size = QFile(big).size();
+  double seconds = 0;
+  long peak = 0, smallPeak = 0;
+  for (auto _ : state) {
+    const ChildRun run = RunChild({cli, QStringLiteral("hex"), big, QStringLiteral("--bin"), bin});
+    if (run.status != 0) {
+      state.SkipWithError("sendaro-cli hex failed");
+      return;
+    }
+    seconds += run.seconds;
+    peak = std::max(peak, run.peakKb);
+    smallPeak = std::max(smallPeak,
+                         RunChild({cli, QStringLiteral("hex"), small, QStringLiteral("--bin"), bin}).peakKb);
+  }
+  state.counters["MB_per_s"] = double(size) * double(state.iterations()) / seconds / 1e6;
+  state.counters["peak_kb"] = double(peak);
+  state.counters["peak_kb_32k_image"] = double(smallPeak);
+  state.counters["extra_peak_kb"] = double(peak - smallPeak);
+}
+BENCHMARK(BM_HexCommand50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QTcpServer>
 #include <chrono>
 
 #include "can/PcanDriver.h"
@@ -49,9 +50,28 @@ void BM_SdoReadVendor(benchmark::State& state) {
 }
 BENCHMARK(BM_SdoReadVendor)->Unit(benchmark::kMicrosecond);
 
-// Target: the CPU time while waiting 2 s for an absent node is at most 2 % of the wall time.
+// Target: the CPU time while waiting for an absent node is at most 2 % of the wall time, on every
+// path: the simulation and Qt's virtual bus (a Qt Serial Bus plugin, as real adapters are reached),
+// each with the driver library's timed read and with the polling a library without it needs.
 void BM_WaitForAbsentNode(benchmark::State& state) {
-  OpenSimulation(QStringLiteral("1=TXB"));
+  const bool qtBus = state.range(0) == 1;
+  const bool timedRead = state.range(1) == 1;
+  sim::Simulation::instance().clear();
+  if (qtBus) {
+    QTcpServer probe;  // a free port of its own for the virtual bus
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    PcanDriver::process().setChannel(QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port));
+  } else {
+    PcanDriver::process().setChannel(QStringLiteral("sim:1=TXB"));
+  }
+  tCANopenPEAK adapter;
+  if (adapter.Init(3, 0, 0, 0) != 0) {
+    state.SkipWithError("cannot open the channel");
+    return;
+  }
+  PcanDriver::process().setUseTimedRead(timedRead);
   tCANopenDMU dmu;
   dmu.mNodeID = 99;
   dmu.mTimeout = 2000;
@@ -65,12 +85,21 @@ void BM_WaitForAbsentNode(benchmark::State& state) {
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     cpu += ProcessCpuSeconds() - cpuStart;
   }
+  PcanDriver::process().setUseTimedRead(true);
+  state.SetLabel(QStringLiteral("%1, %2")
+                     .arg(qtBus ? "virtualcan" : "sim", timedRead ? "timed read" : "polling")
+                     .toStdString());
   state.counters["result"] = rc;
   state.counters["cpu_ms"] = cpu * 1000.0;
   state.counters["wall_ms"] = wall * 1000.0;
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
-  CloseSimulation();
+  adapter.Close();
+  sim::Simulation::instance().clear();
 }
-BENCHMARK(BM_WaitForAbsentNode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WaitForAbsentNode)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -3,12 +3,11 @@
 #include <QCanBus>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
+#include <QVariant>
 
+#include "drivers/BitRateCheck.h"
+#include "drivers/SocketCanBitRate.h"
 #include "sim/CanFrameConversion.h"
 
 QtCanChannel::QtCanChannel(const QString& plugin, const QString& interfaceName)
@@ -49,45 +48,32 @@ bool QtCanChannel::connectAt(uint32_t bitRate, bool setBitRate) {
 
 uint32_t QtCanChannel::currentBitRate() const {
   if (mPlugin != QLatin1String("socketcan")) return 0;
-  QProcess ip;
-  ip.start(QStringLiteral("ip"), {QStringLiteral("-details"), QStringLiteral("-json"), QStringLiteral("link"),
-                                  QStringLiteral("show"), QStringLiteral("dev"), mInterface});
-  if (!ip.waitForFinished(2000)) return 0;
-  const QJsonArray links = QJsonDocument::fromJson(ip.readAllStandardOutput()).array();
-  if (links.isEmpty()) return 0;
-  const QJsonObject info = links.first().toObject().value(QStringLiteral("linkinfo")).toObject();
-  return info.value(QStringLiteral("info_data"))
-      .toObject()
-      .value(QStringLiteral("bittiming"))
-      .toObject()
-      .value(QStringLiteral("bitrate"))
-      .toVariant()
-      .toUInt();
+  return SocketCanRunningBitRate(mInterface);
 }
 
 uint32_t QtCanChannel::open(uint32_t bitRate) {
   close();
   mError.clear();
-  if (connectAt(bitRate, bitRate != 0)) return CAN_ERR_OK;
-  const QString firstError = mError;
-  // The interface may refuse to be configured (no right to set its bit rate): that is fine as long as
-  // it already runs at the wanted bit rate.
-  if (bitRate != 0 && connectAt(bitRate, false)) {
-    const uint32_t running = currentBitRate();
-    if (running == bitRate) return CAN_ERR_OK;
-    mDevice.reset();
-    mError = QStringLiteral(
-                 "The bit rate of %1 cannot be set to %2 bit/s (it runs at %3). Run: "
-                 "sudo ip link set %1 down && sudo ip link set %1 type can bitrate %2 && "
-                 "sudo ip link set %1 up")
-                 .arg(mInterface)
-                 .arg(bitRate)
-                 .arg(running ? QString::number(running) + QStringLiteral(" bit/s")
-                              : QStringLiteral("an unknown rate"));
+  bool rateSet = bitRate != 0;
+  if (!connectAt(bitRate, rateSet)) {
+    const QString firstError = mError;
+    // The interface may refuse to be configured (no right to set its bit rate): that is fine as long
+    // as it already runs at the wanted bit rate, which the check below makes sure of.
+    rateSet = false;
+    if (bitRate == 0 || !connectAt(bitRate, false)) {
+      mError = firstError;
+      return mError.contains(QLatin1String("plugin"), Qt::CaseInsensitive) ? CAN_ERR_NOVXD : CAN_ERR_ILLHW;
+    }
+  }
+  // A plugin that could not set the bit rate may still have connected: compare with the rate the
+  // interface really runs at, and never stay on the bus at another one.
+  const QString mismatch = BitRateCheck::Mismatch(mInterface, bitRate, currentBitRate(), rateSet);
+  if (!mismatch.isEmpty()) {
+    close();
+    mError = mismatch;
     return CAN_ERR_ILLPARAMVAL;
   }
-  mError = firstError;
-  return mError.contains(QLatin1String("plugin"), Qt::CaseInsensitive) ? CAN_ERR_NOVXD : CAN_ERR_ILLHW;
+  return CAN_ERR_OK;
 }
 
 uint32_t QtCanChannel::close() {

@@ -27,10 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tHexFile image = ReadHexText(text);
     if (image.size() == 0) std::abort();
     tProgramMemory mem;
-    const QStringList listing = mem.TakeImage(image);
+    const std::size_t listed = mem.TakeImage(image);
+    const QStringList listing = mem.Listing(listed);
     if (!mem.loaded() || listing.isEmpty() || uint64_t(listing.size()) > tProgramMemory::cSize) std::abort();
     for (qsizetype a = 0; a < listing.size(); a += 97)
       if (mem[std::size_t(a)] != image[uint64_t(a)]) std::abort();
+    // An image that keeps only the program's window reads the same there.
+    tHexFile window(0, tProgramMemory::cSize);
+    ReadHexText(text, window);
+    if (window.size() != image.size()) std::abort();
+    for (std::size_t a = 0; a < tProgramMemory::cSize; a += 61)
+      if (window[a] != image[a]) std::abort();
   } catch (const eSendaro& e) {
     if (e.message().isEmpty()) std::abort();
   }

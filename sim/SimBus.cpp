@@ -22,6 +22,7 @@ void SimBus::detach(SimEndpoint* endpoint) {
 
 void SimBus::send(SimEndpoint* from, const CanMsg& msg) {
   if (mTiming.enabled()) return sendDelayed(from, msg, std::chrono::microseconds(0));
+  releaseDue();  // delayed frames whose time has come leave before this one
   mQueue.push_back({from, msg, from ? from->bitRate() : 0});
   ++mFramesSent;
   deliverAll();
@@ -113,24 +114,27 @@ void SimBus::releaseTimed() {
   }
 }
 
+void SimBus::releaseDue() {
+  if (mDelayed.empty()) return;
+  const auto now = clock::now();
+  std::stable_sort(mDelayed.begin(), mDelayed.end(),
+                   [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+  size_t n = 0;
+  while (n < mDelayed.size() && mDelayed[n].due <= now) ++n;
+  if (n == 0) return;
+  for (size_t i = 0; i < n; ++i) {
+    mQueue.push_back(mDelayed[i].frame);
+    ++mFramesSent;
+  }
+  mDelayed.erase(mDelayed.begin(), mDelayed.begin() + std::ptrdiff_t(n));
+}
+
 void SimBus::pump() {
   if (mTiming.enabled()) {
     releaseTimed();
-  } else if (!mDelayed.empty()) {
-    const auto now = clock::now();
-    std::stable_sort(mDelayed.begin(), mDelayed.end(),
-                     [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
-    size_t n = 0;
-    while (n < mDelayed.size() && mDelayed[n].due <= now) ++n;
-    if (n > 0) {
-      std::vector<Delayed> due(mDelayed.begin(), mDelayed.begin() + n);
-      mDelayed.erase(mDelayed.begin(), mDelayed.begin() + n);
-      for (const Delayed& d : due) {
-        mQueue.push_back(d.frame);
-        ++mFramesSent;
-      }
-      deliverAll();
-    }
+  } else {
+    releaseDue();
+    deliverAll();
   }
   if (mPolling) return;
   mPolling = true;

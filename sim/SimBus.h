@@ -13,9 +13,10 @@
 namespace sim {
 
 // The in-process virtual bus: every frame reaches every other endpoint that runs at the sender's bit
-// rate, in the order sent. Delivery is synchronous (a node's answer is queued while the request is
-// being delivered); frames can also be sent with a delay, and are released once their time has come
-// and someone looks at the bus. The bus lives on one thread (the program's GUI or main thread).
+// rate, in time order. Delivery is synchronous (a node's answer is queued while the request is being
+// delivered); frames can also be sent with a delay, and are released once their time has come and
+// someone looks at the bus or sends on it: a frame that is due leaves before any frame sent after
+// its time. The bus lives on one thread (the program's GUI or main thread).
 class SimBus {
  public:
   using clock = std::chrono::steady_clock;
@@ -81,6 +82,8 @@ class SimBus {
   // Timed bus: the waiting frame that wins the bus when it falls free next, and when it starts.
   std::vector<Delayed>::const_iterator nextWinner(clock::time_point& start) const;
   void releaseTimed();
+  // Moves the delayed frames that are due into the delivery queue, earliest first.
+  void releaseDue();
 
   std::vector<SimEndpoint*> mEndpoints;
   std::deque<Pending> mQueue;

@@ -1,6 +1,8 @@
 #include "sim/SimBusServer.h"
 
 #include <QCanBus>
+#include <algorithm>
+#include <chrono>
 
 #include "sim/CanFrameConversion.h"
 #include "sim/Simulation.h"
@@ -31,10 +33,31 @@ bool SimBusServer::start() {
   }
   connect(mDevice.get(), &QCanBusDevice::framesReceived, this, &SimBusServer::takeFrames);
   Simulation::instance().bus().attach(this);
-  // Late answers and babbling nodes need the bus to be looked at now and then.
-  connect(&mPump, &QTimer::timeout, this, [] { Simulation::instance().bus().pump(); });
-  mPump.start(2);
+  mPump.setSingleShot(true);
+  connect(&mPump, &QTimer::timeout, this, [this] {
+    Simulation::instance().bus().pump();
+    schedulePump();
+  });
+  schedulePump();
   return true;
+}
+
+void SimBusServer::schedulePump() {
+  Simulation& simulation = Simulation::instance();
+  // A babbling node sends whenever the bus is looked at: keep looking, as a real one keeps the bus busy.
+  for (const auto& node : simulation.nodes()) {
+    if (node->faults().babble) {
+      mPump.start(kBabbleIntervalMs);
+      return;
+    }
+  }
+  // Otherwise the bus needs a look only when a late answer falls due; idle, nothing runs at all.
+  if (const auto due = simulation.bus().nextDue()) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - SimBus::clock::now());
+    mPump.start(int(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+    return;
+  }
+  mPump.stop();
 }
 
 void SimBusServer::receive(const CanMsg& msg) {
@@ -47,6 +70,7 @@ void SimBusServer::takeFrames() {
     CanMsg msg;
     if (CanMsgOfFrame(mDevice->readFrame(), msg)) Simulation::instance().bus().send(this, msg);
   }
+  schedulePump();  // a request may have been given a late answer
 }
 
 }  // namespace sim

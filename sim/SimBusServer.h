@@ -24,7 +24,15 @@ class SimBusServer : public QObject, public SimEndpoint {
 
   void receive(const CanMsg& msg) override;
 
+  // Arms the pump for the next thing that needs the bus looked at (a late answer falling due, a
+  // babbling node); stops it when there is none, so that an idle server costs nothing. Called after
+  // frames came in and after each control line.
+  void schedulePump();
+  bool pumpScheduled() const { return mPump.isActive(); }
+
  private:
+  static constexpr int kBabbleIntervalMs = 2;
+
   void takeFrames();
 
   QString mPlugin, mInterface, mError;

@@ -219,6 +219,7 @@ void SimCanOpenNode::sendSdoAnswer(const CanMsg& answer) {
 
 void SimCanOpenNode::handleSdo(const CanMsg& msg) {
   const uint8_t cmd = msg.Data[0];
+  if ((cmd & 0xE0) == 0x80) return;  // the client aborts a transfer: unconfirmed, never answered
   const uint16_t index = uint16_t(msg.Data[1] | msg.Data[2] << 8);
   const uint8_t sub = msg.Data[3];
   const uint32_t data = uint32_t(msg.Data[4]) | uint32_t(msg.Data[5]) << 8 | uint32_t(msg.Data[6]) << 16 |

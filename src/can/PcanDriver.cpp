@@ -12,6 +12,14 @@
 #include "common/eSendaro.h"
 #include "common/tInstallLayout.h"
 
+namespace {
+
+// The pauses between two empty reads when the library cannot wait itself.
+constexpr std::chrono::microseconds kFirstPollPause{100};
+constexpr std::chrono::microseconds kLongestPollPause{2000};
+
+}  // namespace
+
 // The program's own folder first, then the private library folder of an installed tree.
 PcanDriver::PcanDriver() : mSearchDirs(tInstallLayout::LibraryFolders()) {}
 
@@ -172,15 +180,21 @@ uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
   const auto started = std::chrono::steady_clock::now();
   {
     CallScope scope(mCallDepth);
-    if (mReadTimeout) {
+    if (mReadTimeout && mUseTimedRead) {
       rc = mReadTimeout(&msg, timeoutMs);
     } else {
-      // A library without a timed read: poll, yielding the processor between empty reads.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      // A library without a timed read: poll, and sleep the longer the longer the queue stays empty
+      // (from 100 us up to 2 ms), so that a quick answer is taken at once and a long wait costs next
+      // to no CPU.
+      using clock = std::chrono::steady_clock;
+      const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+      std::chrono::microseconds pause = kFirstPollPause;
       while (true) {
         rc = mRead(&msg);
-        if (!(rc & CAN_ERR_QRCVEMPTY) || std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto now = clock::now();
+        if (!(rc & CAN_ERR_QRCVEMPTY) || now >= deadline) break;
+        std::this_thread::sleep_for(std::min<clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, kLongestPollPause);
       }
     }
   }

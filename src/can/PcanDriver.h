@@ -44,6 +44,9 @@ class PcanDriver {
   // Waits up to timeoutMs for a frame; without the library's timed read it polls gently.
   uint32_t ReadTimeout(CanMsg& msg, uint32_t timeoutMs);
   bool hasTimedRead() const { return mReadTimeout != nullptr; }
+  // Whether ReadTimeout uses the library's timed read where there is one (a benchmark switches it off to
+  // measure the waiting of a library without it).
+  void setUseTimedRead(bool use) { mUseTimedRead = use; }
   // The library's explanation of its last failure, when it offers one.
   QString lastErrorText() const;
 
@@ -67,6 +70,7 @@ class PcanDriver {
   QString mPath;
   QStringList mSearchDirs;
   bool mUseSystemPath = true;
+  bool mUseTimedRead = true;
   QString mChannel;
   bool mDongleLibrary = false;
   CAN_Init_DNG_t mInitDongle = nullptr;

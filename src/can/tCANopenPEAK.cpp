@@ -124,6 +124,7 @@ bool tCANopenPEAK::WaitForFrameInExchange(const std::function<bool(const CanMsg&
 uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, uint8_t pSubindex,
                                 uint32_t& pData, uint32_t& pCAN_ERR, uint8_t pLen) {
   if (pLen > 4) throw eSendaro(QStringLiteral("Invalid SDO length %1!").arg(pLen));
+  if (mBeforeExchange) mBeforeExchange();  // before the exchange is held: the window may act there
   // A request sent now would take the answer of the exchange that is waiting (a timer tick inside it).
   tBusExchange exchange;
   if (!exchange.acquired()) {

@@ -31,6 +31,9 @@ class tCANopenPEAK {
   uint8_t mNodeID = 0;
   uint8_t mBitrate = 0;  // recorded by the owner; the master itself never reads it
   uint16_t mTimeout = 150;
+  // Called before every SDO exchange when set: a long procedure (the device search) lets the window
+  // take its turn there and may stop between two exchanges by throwing.
+  std::function<void()> mBeforeExchange;
 
   virtual uint32_t Init(uint8_t pBaudratenindex, uint8_t pHWType, uint16_t pAdresse, uint8_t pIRQ);
   virtual uint32_t Close();

@@ -3,10 +3,12 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <cstdio>
+#include <stdexcept>
 
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "common/TResourceHandler.h"
+#include "sim/SimDeviceCheck.h"
 
 CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOut(stdout), mErr(stderr) {
   mPrompter.setJson(mOptions.json);
@@ -37,6 +39,15 @@ void CliContext::jsonResult(const QJsonObject& fields) {
 
 void CliContext::openAdapter() {
   if (mOpen) return;
+  // A wrong list of simulated devices is a wrong command line, as with "sim serve --devices".
+  const QString channel = mOptions.channel.trimmed();
+  if (channel.startsWith(QLatin1String("sim:"))) {
+    try {
+      sim::CheckSimDevices(channel.mid(4));
+    } catch (const std::invalid_argument& e) {
+      throw CliUsageError(QStringLiteral("--channel: %1").arg(QString::fromStdString(e.what())));
+    }
+  }
   PcanDriver& driver = PcanDriver::process();
   driver.setChannel(mOptions.channel);
   const uint32_t rc = mCAN.Init(mOptions.bitrate, mOptions.hardware, 0x378, 7);

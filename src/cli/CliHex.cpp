@@ -1,7 +1,7 @@
 // hex FILE [--bin OUT] [--listing]
 
-#include <QFile>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include "cli/CliCommand.h"
 #include "firmware/ProgramMemory.h"
@@ -20,25 +20,27 @@ int runHex(CliContext& ctx, QStringList args) {
   if (!result.ok) throw CliFailure(result.memoLines.join(QLatin1Char('\n')));
 
   if (!bin.isEmpty()) {
-    QFile out(bin);
+    // Written beside OUT and put in its place only when complete: a full disk or a file-size limit
+    // leaves the old file as it was, never a cut-short image.
+    QSaveFile out(bin);
     const QByteArray image(reinterpret_cast<const char*>(memory.data()), qsizetype(tProgramMemory::cSize));
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size())
+    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
       throw CliFailure(QStringLiteral("Cannot write %1: %2").arg(bin, out.errorString()));
   }
   if (listing) {
     // One result per listing line "AAAA BB".
-    for (const QString& line : result.memoLines)
+    for (const QString& line : memory.Listing(result.listed))
       ctx.result(line, QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0)},
                                    {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1)}});
   } else {
     const QString first = QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper();
     QJsonObject fields{{QStringLiteral("file"), result.fileName},
-                       {QStringLiteral("bytes"), result.memoLines.size()},
+                       {QStringLiteral("bytes"), qint64(result.listed)},
                        {QStringLiteral("firstByte"), first}};
     if (!bin.isEmpty()) fields.insert(QStringLiteral("bin"), bin);
     ctx.result(QStringLiteral("%1: %2 bytes in 0000..7FFF, first byte %3")
                    .arg(result.fileName)
-                   .arg(result.memoLines.size())
+                   .arg(result.listed)
                    .arg(first),
                fields);
   }

@@ -5,6 +5,7 @@
 #include "can/SdoErrorText.h"
 #include "can/SdoValueText.h"
 #include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
 
 namespace {
 
@@ -14,18 +15,32 @@ int runSdo(CliContext& ctx, QStringList args) {
   if (verb != QLatin1String("read") && verb != QLatin1String("write"))
     throw CliUsageError(QStringLiteral("sdo needs read or write, not \"%1\"").arg(verb));
   const bool write = verb == QLatin1String("write");
-  const qint64 lenArg = write ? ParseInteger(TakeOption(args, QStringLiteral("--len"), QStringLiteral("0")),
-                                             QStringLiteral("--len"), 0, 4)
-                              : 0;
+  // --len gives the size of a size-indicated download: 1..4 bytes. Without it the download does not
+  // indicate its size.
+  const QString lenText = write ? TakeOption(args, QStringLiteral("--len")) : QString();
+  const uint8_t len = lenText.isNull() ? 0 : uint8_t(ParseInteger(lenText, QStringLiteral("--len"), 1, 4));
   if (args.size() != (write ? 3 : 2)) throw CliUsageError(QStringLiteral("wrong number of arguments"));
   const uint16_t index = uint16_t(ParseHex(args.at(0), QStringLiteral("INDEX"), 0, 0xFFFF));
   const uint8_t sub = uint8_t(ParseHex(args.at(1), QStringLiteral("SUB"), 0, 0xFF));
-  uint32_t data =
-      write ? uint32_t(ParseInteger(args.at(2), QStringLiteral("VALUE"), INT32_MIN, UINT32_MAX)) : 0;
+  uint32_t data = 0;
+  if (write) {
+    const qint64 value = ParseInteger(args.at(2), QStringLiteral("VALUE"), INT32_MIN, UINT32_MAX);
+    if (len > 0) {
+      // The value must fit in the bytes sent: unsigned, or signed in two's complement.
+      const qint64 highest = (qint64{1} << (8 * len)) - 1;
+      const qint64 lowest = -(qint64{1} << (8 * len - 1));
+      if (value < lowest || value > highest)
+        throw CliUsageError(
+            ResourceHandler.getResourceString(2201).arg(args.at(2)).arg(int(len)).arg(lowest).arg(highest));
+      data = uint32_t(value) & uint32_t(highest);
+    } else {
+      data = uint32_t(value);
+    }
+  }
 
   tCANopenPEAK& master = ctx.master();
   uint32_t canErr = 0;
-  const uint8_t rc = master.RW_Object(write ? atWrite : atRead, index, sub, data, canErr, uint8_t(lenArg));
+  const uint8_t rc = master.RW_Object(write ? atWrite : atRead, index, sub, data, canErr, len);
   if (rc != SDO_OK)
     throw CliFailure(SdoErrorText(rc, data, canErr, master.mNodeID), rc,
                      rc == SDO_DRIVER_ERROR ? canErr : data);

@@ -12,6 +12,7 @@
 #include "cli/CliCommand.h"
 #include "sim/SimBusServer.h"
 #include "sim/SimControl.h"
+#include "sim/SimControlLineReader.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -42,23 +43,39 @@ int runSimServe(CliContext& ctx, QStringList args) {
   ctx.err() << "serving " << simulation.devicesText() << " on " << channel << '\n';
   ctx.err().flush();
 
-  // Control lines on stdin, one per line (see SimControl); end of input or "quit" stops the server.
+  // Control lines on stdin, one per line (see SimControl); "quit" stops the server, end of input leaves
+  // it serving until it is killed.
+  sim::SimControlLineReader reader;
+  auto run = [&](const QList<sim::SimControlLineReader::Line>& lines) {
+    for (const auto& line : lines) {
+      if (line.tooLong) {
+        ctx.out() << QStringLiteral("error: control line longer than %1 bytes")
+                         .arg(sim::SimControlLineReader::kMaxLine)
+                  << '\n';
+        ctx.out().flush();
+        continue;
+      }
+      if (line.text.trimmed().isEmpty()) continue;
+      if (line.text.trimmed() == QLatin1String("quit")) {
+        QCoreApplication::quit();
+        return false;
+      }
+      ctx.out() << sim::RunSimControl(simulation, line.text) << '\n';
+      ctx.out().flush();
+      server.schedulePump();  // a fault or a reset may need the bus looked at
+    }
+    return true;
+  };
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[1024];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) {
-      input.setEnabled(false);  // no more input (stdin closed): keep serving until killed
+      input.setEnabled(false);
+      run(reader.finish());
       return;
     }
-    for (const QString& line : QString::fromLocal8Bit(buf, int(n)).split(u'\n', Qt::SkipEmptyParts)) {
-      if (line.trimmed() == QLatin1String("quit")) {
-        QCoreApplication::quit();
-        return;
-      }
-      ctx.out() << sim::RunSimControl(simulation, line) << '\n';
-      ctx.out().flush();
-    }
+    if (!run(reader.feed(QByteArrayView(buf, qsizetype(n))))) input.setEnabled(false);
   });
   return QCoreApplication::exec();
 }

@@ -31,6 +31,25 @@ bool IsIdentityAnswer(const CanMsg& m) {
 
 // How long the adapter may keep its transmit queue full before the scan gives up.
 constexpr uint32_t kQueueFullLimitMs = 2000;
+// How long the scan takes in frames already queued after each probe and after the wait.
+constexpr auto kDrainBudget = std::chrono::milliseconds(2);
+// The longest piece of the wait for the probe answers between two looks at the window and a stop.
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+// Runs a check before each exchange of the device object for the time of the identification.
+class ExchangeHook {
+ public:
+  ExchangeHook(tCANopenPEAK& master, std::function<void()> check) : mMaster(master) {
+    mMaster.mBeforeExchange = std::move(check);
+  }
+  ~ExchangeHook() { mMaster.mBeforeExchange = nullptr; }
+
+ private:
+  tCANopenPEAK& mMaster;
+};
+
+// Thrown from inside an exchange of the identification when the user stopped the scan.
+struct tScanStopped {};
 
 }  // namespace
 
@@ -41,7 +60,6 @@ QStringList BusScanner::Row::cells() const {
 BusScanner::BusScanner(tCANopenDMU& pDMU, IPrompter& pPrompter) : mDMU(pDMU), mPrompter(pPrompter) {}
 
 QList<uint8_t> BusScanner::Probe() {
-  using clock = std::chrono::steady_clock;
   bool answered[128] = {};
   auto record = [&](const CanMsg& m) {
     if (IsIdentityAnswer(m)) answered[m.Id - 0x580] = true;
@@ -71,19 +89,31 @@ QList<uint8_t> BusScanner::Probe() {
     }
     lastSent = clock::now();
     // Take in what has arrived so far, so that the receive queue cannot overflow on a long range.
-    CanMsg m;
-    while (mDMU.ReadFrame(m) == CAN_ERR_OK) record(m);
+    TakeQueued(record, lastSent + kDrainBudget);
   }
-  // Every node has had one time-out since its request was sent once this has passed.
-  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - lastSent).count();
-  if (since < mTimeout) mDMU.WaitForFrame(record, uint32_t(mTimeout - since), dropped);
-  CanMsg m;
-  while (mDMU.ReadFrame(m) == CAN_ERR_OK) record(m);
+  // Every node has had one time-out since its request was sent once this has passed. The wait is cut
+  // into slices so that the window stays responsive and a stop takes effect at once.
+  const auto deadline = lastSent + std::chrono::milliseconds(mTimeout);
+  while (true) {
+    mPrompter.processEvents();
+    if (cancelled()) return {};
+    const auto now = clock::now();
+    if (now >= deadline) break;
+    const auto slice = std::min<clock::duration>(deadline - now, kWaitSlice);
+    mDMU.WaitForFrame(record, uint32_t(std::chrono::ceil<std::chrono::milliseconds>(slice).count()), dropped);
+  }
+  TakeQueued(record, clock::now() + kDrainBudget);
 
   QList<uint8_t> nodes;
   for (int n = mFirst; n <= mLast && n <= 127; ++n)
     if (answered[n]) nodes << uint8_t(n);
   return nodes;
+}
+
+void BusScanner::TakeQueued(const std::function<bool(const CanMsg&)>& pRecord, clock::time_point pUntil) {
+  // A babbling node keeps the queue full for ever: the deadline ends the loop whatever arrives.
+  CanMsg m;
+  while (clock::now() < pUntil && mDMU.ReadFrame(m) == CAN_ERR_OK) pRecord(m);
 }
 
 void BusScanner::Identify(uint8_t pNode, QList<Row>& pRows) {
@@ -113,12 +143,22 @@ void BusScanner::Identify(uint8_t pNode, QList<Row>& pRows) {
 }
 
 QList<BusScanner::Row> BusScanner::IdentifyAll(const QList<uint8_t>& pNodes) {
+  // A connect runs a dozen exchanges, each up to one time-out long (far longer with slow nodes): look
+  // at the window and at a stop before each of them, not only between nodes.
+  ExchangeHook hook(mDMU, [this] {
+    mPrompter.processEvents();
+    if (cancelled()) throw tScanStopped{};
+  });
   QList<Row> rows;
   for (uint8_t n : pNodes) {
     if (onProgress) onProgress(n, mLast);
     mPrompter.processEvents();
     if (cancelled()) break;
-    Identify(n, rows);
+    try {
+      Identify(n, rows);
+    } catch (const tScanStopped&) {
+      break;
+    }
   }
   return rows;
 }

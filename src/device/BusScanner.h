@@ -4,11 +4,13 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 class IPrompter;
 class tCANopenDMU;
+struct CanMsg;
 
 // Searches a range of node IDs for transmitters. The fast scan first sends the identification request
 // (upload of 0x1018/1) to every node of the range without waiting, collects the answers for one
@@ -38,7 +40,9 @@ class BusScanner {
 
   // Called before each node is identified, with the node and the last node of the range.
   std::function<void(uint8_t node, uint8_t last)> onProgress;
-  // Asked between steps; true stops the scan and keeps the rows found so far.
+  // Asked between steps (between probes, during the wait for their answers and before every exchange
+  // of an identification, each time after the window had its turn); true stops the scan within one
+  // time-out and keeps the rows found so far.
   std::function<bool()> isCancelled;
   // Called for each row as soon as it is found.
   std::function<void(const Row&)> onRow;
@@ -50,6 +54,9 @@ class BusScanner {
   QList<uint8_t> Probe();
 
  private:
+  using clock = std::chrono::steady_clock;
+  // Reads the frames already received into pRecord, until the queue is empty or pUntil has passed.
+  void TakeQueued(const std::function<bool(const CanMsg&)>& pRecord, clock::time_point pUntil);
   bool cancelled() const { return isCancelled && isCancelled(); }
   // Connects to pNode and appends its row, if it gives one.
   void Identify(uint8_t pNode, QList<Row>& pRows);

@@ -152,7 +152,8 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
 void TFormSlaveSuchen::SpeedButtonConnectClick() {
   const QString node = Cell(ui.StringGrid->currentRow(), 0);
   if (node.isEmpty()) {
-    mPrompter.information(T(258));
+    // With devices listed the user only has to pick one; "none found" is for an empty list.
+    mPrompter.information(Cell(0, 0).isEmpty() ? T(258) : T(2200));
     return;
   }
   mChosen = static_cast<uint8_t>(node.toUInt());

@@ -59,7 +59,7 @@ bool tFirmwareUpdate::LoadHexFile() {
     return false;
   }
   mPrompter.processEvents();
-  if (mOutput.listing) mOutput.listing(result.memoLines);
+  if (mOutput.listing) mOutput.listing(mMemory.Listing(result.listed));
   mHexFilePfad = result.fileName;
   return true;
 }

@@ -37,6 +37,14 @@ tHexFile::tPage& tHexFile::pageFor(uint64_t pPageIndex) {
 
 void tHexFile::write(uint64_t pAddress, const uint8_t* pData, std::size_t pCount) {
   mSize = std::max(mSize, pAddress + pCount);
+  // Only the part inside the kept window is stored.
+  if (pAddress + pCount <= mKeepFrom || pAddress >= mKeepTo) return;
+  if (pAddress < mKeepFrom) {
+    pData += mKeepFrom - pAddress;
+    pCount -= std::size_t(mKeepFrom - pAddress);
+    pAddress = mKeepFrom;
+  }
+  if (pAddress + pCount > mKeepTo) pCount = std::size_t(mKeepTo - pAddress);
   while (pCount > 0) {
     const std::size_t inPage = pAddress & (cPageSize - 1);
     const std::size_t n = std::min(pCount, cPageSize - inPage);
@@ -75,50 +83,127 @@ bool Apply(const tHexFileLine& line, uint32_t& base, tHexFile& image) {
   throw eSendaro(HexText::UnknownRecordType);
 }
 
-}  // namespace
+// Reads the lines of a HEX text into an image: line numbers, the end record and the address state
+// carry over from one block of the file to the next.
+class tHexTextReader {
+ public:
+  explicit tHexTextReader(tHexFile& pImage) : mImage(pImage) {}
 
-tHexFile ReadHexText(QByteArrayView pText) {
-  const char* p = pText.data();
-  const char* const end = p + pText.size();
-  if (pText.size() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // UTF-8 byte-order mark
+  // Handles the complete lines of pText. Unless pLast, a line that may still go on (its end is not
+  // in pText, or a CR ends pText and an LF may follow) is left: the return value is where it begins.
+  const char* lines(const char* p, const char* end, bool pLast) {
+    if (mFirst) {
+      mFirst = false;
+      if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;  // UTF-8 byte-order mark
+    }
+    while (p < end) {
+      // The next LF, and a CR before it: a CR LF pair, or a CR alone, also ends a line.
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+      const char* stop = lf ? lf : end;
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(stop - p)));
+      const char* lineEnd = cr ? cr : stop;
+      const char* next;
+      if (cr) {
+        if (cr + 1 == end && !pLast) return p;  // an LF may follow in the next block
+        next = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+      } else if (lf) {
+        next = lf + 1;
+      } else {
+        if (!pLast) return p;
+        next = end;
+      }
+      line(p, lineEnd);
+      p = next;
+    }
+    return p;
+  }
 
-  tHexFile image;
-  tHexFileLine line;
-  uint32_t base = 0;
-  bool eofSeen = false;
-  qsizetype lineNumber = 0;
+  void finish() const {
+    if (!mEofSeen) throw eSendaro(HexText::NoEof);
+  }
 
-  while (p < end) {
-    const char* lineEnd = p;
-    unsigned char high = 0;  // any byte >= 0x80: not plain ASCII
-    while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
-      high |= static_cast<unsigned char>(*lineEnd++);
-    const QByteArrayView text(p, lineEnd - p);
-    p = lineEnd;
-    if (p < end && *p++ == '\r' && p < end && *p == '\n') ++p;  // CR LF, LF or CR
-    ++lineNumber;
-
+ private:
+  void line(const char* p, const char* end) {
+    ++mLineNumber;
     try {
-      if (eofSeen) throw eSendaro(HexText::DataAfterEof);
-      if (high & 0x80)
-        line = ParseHexLine(QString::fromLocal8Bit(text));  // character positions, not bytes
+      if (mEofSeen) throw eSendaro(HexText::DataAfterEof);
+      const QByteArrayView text(p, end - p);
+      if (HasHighBytes(p, end))
+        mLine = ParseHexLine(QString::fromLocal8Bit(text));  // character positions, not bytes
       else
-        ParseHexLine(text, line);
-      if (line.RecType > rtStartLinAdr) throw eSendaro(HexText::UnknownRecordType);
-      eofSeen = Apply(line, base, image);
+        ParseHexLine(text, mLine);
+      if (mLine.RecType > rtStartLinAdr) throw eSendaro(HexText::UnknownRecordType);
+      mEofSeen = Apply(mLine, mBase, mImage);
     } catch (const eSendaro& e) {
-      throw eSendaro(HexText::InLine(lineNumber, e.message()));
+      throw eSendaro(HexText::InLine(mLineNumber, e.message()));
     }
   }
-  if (!eofSeen) throw eSendaro(HexText::NoEof);
+
+  // Whether any byte is not plain ASCII, eight bytes at a time.
+  static bool HasHighBytes(const char* p, const char* end) {
+    uint64_t bits = 0;
+    for (; end - p >= 8; p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      bits |= w;
+    }
+    for (; p < end; ++p) bits |= static_cast<unsigned char>(*p);
+    return (bits & 0x8080808080808080ull) != 0;
+  }
+
+  tHexFile& mImage;
+  tHexFileLine mLine;
+  uint32_t mBase = 0;
+  bool mEofSeen = false;
+  bool mFirst = true;
+  qsizetype mLineNumber = 0;
+};
+
+// The size of the blocks the file is read in.
+constexpr qsizetype kBlockSize = 256 * 1024;
+
+}  // namespace
+
+void ReadHexText(QByteArrayView pText, tHexFile& pImage) {
+  tHexTextReader reader(pImage);
+  reader.lines(pText.data(), pText.data() + pText.size(), true);
+  reader.finish();
+}
+
+tHexFile ReadHexText(QByteArrayView pText) {
+  tHexFile image;
+  ReadHexText(pText, image);
   return image;
 }
 
-tHexFile ReadHexFile(const QString& pFileName) {
+void ReadHexFile(const QString& pFileName, tHexFile& pImage) {
   if (!QFileInfo(pFileName).isFile()) throw eSendaro(HexText::FileNotFound(pFileName));
   QFile file(pFileName);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw eSendaro(QStringLiteral("Datei ") + pFileName + QStringLiteral(" kann nicht geöffnet werden"));
-  const QByteArray text = file.readAll();
-  return ReadHexText(text);
+  tHexTextReader reader(pImage);
+  // A block holds the unfinished line of the one before and then new bytes; it grows only for a line
+  // longer than a block.
+  QByteArray block(kBlockSize, Qt::Uninitialized);
+  qsizetype kept = 0;
+  while (true) {
+    if (kept == block.size()) block.resize(block.size() * 2);
+    const qint64 n = file.read(block.data() + kept, block.size() - kept);
+    if (n < 0)
+      throw eSendaro(QStringLiteral("Datei ") + pFileName + QStringLiteral(" kann nicht gelesen werden"));
+    const bool last = n == 0;
+    const char* begin = block.constData();
+    const char* end = begin + kept + n;
+    const char* rest = reader.lines(begin, end, last);
+    if (last) break;
+    kept = end - rest;
+    std::memmove(block.data(), rest, std::size_t(kept));
+  }
+  reader.finish();
+}
+
+tHexFile ReadHexFile(const QString& pFileName) {
+  tHexFile image;
+  ReadHexFile(pFileName, image);
+  return image;
 }

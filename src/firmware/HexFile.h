@@ -15,13 +15,16 @@
 //
 // Storage is sparse: only the pages a record touches are allocated, so records for the
 // configuration memory (0x300000) or the data EEPROM (0xF00000) cost a page each, not megabytes
-// of 0xFF filler.
+// of 0xFF filler. A reader that uses only part of the addresses (the program image) keeps only the
+// pages of that window: writes outside it still grow the image but store nothing.
 class tHexFile {
  public:
   static constexpr unsigned cPageBits = 12;
   static constexpr std::size_t cPageSize = std::size_t{1} << cPageBits;
 
   tHexFile() = default;
+  // Keeps only the bytes at addresses from pFrom up to (not including) pTo; the others read 0xFF.
+  tHexFile(uint64_t pFrom, uint64_t pTo) : mKeepFrom(pFrom), mKeepTo(pTo) {}
 
   // Number of elements: highest address ever reached + 1 (at least 1).
   uint64_t size() const { return mSize; }
@@ -49,13 +52,19 @@ class tHexFile {
 
   std::map<uint64_t, tPage> mPages;  // page index -> cPageSize bytes
   uint64_t mSize = 1;
+  uint64_t mKeepFrom = 0;
+  uint64_t mKeepTo = UINT64_MAX;
 };
 
 // Reads and validates an Intel-HEX file. Raises eSendaro with the reader's message texts: the
 // file-not-found and missing-EOF texts as they stand, every fault inside a line wrapped as
 // "Fehler in Zeile <n>: " CR LF <text>. Nothing is returned on a fault.
+// The file is read in blocks, so that its size costs no memory; pImage (empty) receives the data
+// and says which addresses are kept.
 tHexFile ReadHexFile(const QString& pFileName);
+void ReadHexFile(const QString& pFileName, tHexFile& pImage);
 
 // The same for the file's contents already in memory. Lines end at CR LF, LF or CR; a final
 // line break does not start another line.
 tHexFile ReadHexText(QByteArrayView pText);
+void ReadHexText(QByteArrayView pText, tHexFile& pImage);

@@ -23,11 +23,14 @@ QString ListingLine(std::size_t address, uint8_t value) {
 
 }  // namespace
 
-QStringList tProgramMemory::TakeImage(const tHexFile& pImage) {
-  const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(cSize, pImage.size()));
+std::size_t tProgramMemory::TakeImage(const tHexFile& pImage) {
   pImage.copyTo(0, mBytes.data(), cSize);  // 0xFF wherever the image has nothing
   mLoaded = true;
+  return static_cast<std::size_t>(std::min<uint64_t>(cSize, pImage.size()));
+}
 
+QStringList tProgramMemory::Listing(std::size_t pCount) const {
+  const std::size_t count = std::min(pCount, cSize);
   QStringList lines;
   lines.reserve(static_cast<qsizetype>(count));
   for (std::size_t a = 0; a < count; ++a) lines.append(ListingLine(a, mBytes[a]));
@@ -36,15 +39,16 @@ QStringList tProgramMemory::TakeImage(const tHexFile& pImage) {
 
 tHexLoadResult tProgramMemory::LoadHexFile(const QString& pFileName) {
   tHexLoadResult result;
-  tHexFile image;
+  // Only the program image's addresses are kept; the rest of the file is read and checked.
+  tHexFile image(0, cSize);
   try {
-    image = ReadHexFile(pFileName);
+    ReadHexFile(pFileName, image);
   } catch (const eSendaro& e) {
     result.memoLines.append(e.message());
     return result;
   }
   result.ok = true;
   result.fileName = QFileInfo(pFileName).absoluteFilePath();
-  result.memoLines = TakeImage(image);
+  result.listed = TakeImage(image);
   return result;
 }

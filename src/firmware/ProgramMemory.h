@@ -14,8 +14,10 @@ struct tHexLoadResult {
   // The loaded file with its full path (caption of LabelHexFilePfad); empty on failure.
   QString fileName;
   // On failure one line, the error's message: the page puts the time stamp and a blank before
-  // it. On success the listing, one line "AAAA BB" per address taken over (no time stamp).
+  // it. Empty on success: the listing is built by tProgramMemory::Listing when a page shows it.
   QStringList memoLines;
+  // On success the number of addresses taken over from the file (the lines of the listing).
+  std::size_t listed = 0;
 };
 
 // The program image mProgramm_Memory: the 32 KB (0x0000..0x7FFF) that the programming sequence
@@ -35,8 +37,12 @@ class tProgramMemory {
   bool loaded() const { return mLoaded; }
 
   // Takes over the image: every byte 0xFF, then addresses 0 to min(0x7FFF, highest index)
-  // copied from pImage; bytes above 0x7FFF are not used. Returns the listing lines.
-  QStringList TakeImage(const tHexFile& pImage);
+  // copied from pImage; bytes above 0x7FFF are not used. Returns the number of addresses taken over.
+  std::size_t TakeImage(const tHexFile& pImage);
+
+  // The listing of the first pCount addresses (at most cSize), one line "AAAA BB" per address: the
+  // address as four and the byte as two upper-case hexadecimal digits. Built only when asked for.
+  QStringList Listing(std::size_t pCount) const;
 
   // The load operation behind the "Load Hexfile" button: reads pFileName and takes over its
   // image. Every reader error ends up in the result; the image is then left as it was.

@@ -139,3 +139,47 @@ TEST_F(SearchDialogTest, EscapeDuringTheScanStopsItAndReturnsNoNode) {
   });
   EXPECT_EQ(node, 0);
 }
+
+TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectBeforeItsNextExchange) {
+  // Cancel, Escape and the close box, each while the slow node 3 is being identified.
+  const std::function<void(TFormSlaveSuchen&)> stops[] = {
+      [](TFormSlaveSuchen& d) { d.SpeedButtonExitClick(); },
+      [](TFormSlaveSuchen& d) { d.reject(); },
+      [](TFormSlaveSuchen& d) { d.close(); },
+  };
+  for (const auto& stop : stops) {
+    WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\nTimeoutSearch=100\n"));
+    auto& w = OpenBus(QStringLiteral("sim:3=TXB,late=30;5=TXB"));
+    int turns = 0;
+    Search(w, [&](TFormSlaveSuchen& d) {
+      mPump.onPump = [&] {
+        // The window's turns inside the identification of node 3: stop before its third exchange.
+        if (d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")) && ++turns == 4) stop(d);
+      };
+      d.SpeedButtonStartSearchClick();
+      mPump.onPump = nullptr;
+      EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr) << "node 3 is not identified to its end";
+      EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
+    });
+    EXPECT_EQ(turns, 4);
+    EXPECT_TRUE(mPump.texts().isEmpty()) << mPump.texts().join('\n').toStdString();
+  }
+}
+
+TEST_F(SearchDialogTest, ConnectWithoutAChosenRowAsksForOneWhenRowsAreListed) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\n"));
+  auto& w = OpenBus(QStringLiteral("sim:3=TXB;5=TXB"));
+  const int node = Search(w, [&](TFormSlaveSuchen& d) {
+    d.SpeedButtonStartSearchClick();
+    ASSERT_NE(d.ui.StringGrid->item(1, 0), nullptr);
+    d.ui.StringGrid->setCurrentCell(-1, -1);
+    d.SpeedButtonConnectClick();
+    EXPECT_TRUE(d.isVisible());
+    d.ui.StringGrid->setCurrentCell(5, 0);  // a row below the list
+    d.SpeedButtonConnectClick();
+    EXPECT_TRUE(d.isVisible());
+  });
+  EXPECT_EQ(node, 0);
+  const QString choose = ResourceHandler.getResourceString(2200);
+  EXPECT_EQ(mPump.texts(), (QStringList{choose, choose}));
+}

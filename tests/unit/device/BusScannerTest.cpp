@@ -118,4 +118,42 @@ TEST_F(BusScannerTest, EmptyBusAndEmptyRange) {
   EXPECT_TRUE(mSpy->mFrames.empty());
 }
 
+TEST_F(BusScannerTest, ABabblingNodeDoesNotHoldTheSearch) {
+  // The babbling node floods the receive queue for ever; the search still ends and lists every node.
+  openDevices(QStringLiteral("1=TXB,babble;2=TXA;9=TXB"));
+  mSpy.reset();  // would keep every babbled frame
+  BusScanner s = scanner(1, 12);
+  QList<uint8_t> found;
+  for (const auto& r : s.Scan()) found << r.nodeId;
+  EXPECT_EQ(found, (QList<uint8_t>{1, 2, 9}));
+}
+
+TEST_F(BusScannerTest, AStopTakesEffectBetweenTheExchangesOfAnIdentification) {
+  // A slow node: each exchange of its identification takes most of a time-out.
+  openDevices(QStringLiteral("3=TXB,late=20;4=TXB"));
+  BusScanner s = scanner(1, 5);
+  s.setTimeout(60);
+  const int pumpsBefore = mPrompter.mPumps;
+  s.isCancelled = [&] { return mSpy->requestsTo(3).size() >= 3; };  // probe and two exchanges
+  EXPECT_TRUE(s.Scan().isEmpty());
+  EXPECT_EQ(mSpy->requestsTo(3).size(), 3u);  // not one exchange more
+  EXPECT_EQ(mSpy->requestsTo(4).size(), 1u);
+  EXPECT_GE(mPrompter.mPumps - pumpsBefore, 2);  // the window had its turn between the exchanges
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+}
+
+TEST_F(BusScannerTest, TheWaitForTheProbeAnswersLooksAtTheWindowAndAStop) {
+  openDevices(QStringLiteral("3=TXB"));
+  BusScanner s = scanner(1, 5);
+  s.setTimeout(400);
+  // Stop at the third look at the window: well inside the long wait.
+  const int base = mPrompter.mPumps;
+  s.isCancelled = [&] { return mPrompter.mPumps - base >= 3; };
+  EXPECT_TRUE(s.Probe().isEmpty());
+  EXPECT_EQ(mPrompter.mPumps - base, 3);
+  s.isCancelled = nullptr;
+  EXPECT_EQ(s.Probe(), (QList<uint8_t>{3}));
+  EXPECT_GE(mPrompter.mPumps - base, 3 + 400 / 50);
+}
+
 }  // namespace

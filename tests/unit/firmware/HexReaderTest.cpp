@@ -283,6 +283,57 @@ TEST(HexRead, ExtendedLinearAddress) {
   EXPECT_EQ(top[0x100000000u], 0xCD);
 }
 
+TEST(HexRead, AnImageKeepsOnlyTheAddressesOfItsWindow) {
+  const std::string text = Lines({
+      Data(0x7FFE, {0x01, 0x02, 0x03}),  // across the end of the window
+      ":020000040030CA",
+      Data(0x0000, {0xC1, 0xC2}),
+      ExtLin(0x00F0),
+      Data(0x0010, {0xEE}),
+      kEof,
+  });
+  tHexFile image(0, 0x8000);
+  ReadHexText(QByteArrayView(text.data(), qsizetype(text.size())), image);
+  EXPECT_EQ(image.size(), 0xF00011u);  // every record still counts
+  EXPECT_EQ(image[0x7FFF], 0x02);
+  EXPECT_EQ(image[0x8000], 0xFF);
+  EXPECT_EQ(image[0x300000], 0xFF);
+  EXPECT_EQ(image.pageCount(), 1u);
+  // A fault outside the window is still found.
+  const std::string bad = Lines({":020000040030CA", ":0100000001FF", kEof});
+  tHexFile other(0, 0x8000);
+  EXPECT_EQ(Message([&] { ReadHexText(QByteArrayView(bad.data(), qsizetype(bad.size())), other); }),
+            HexText::InLine(2, HexText::ChecksumError));
+}
+
+TEST(HexRead, AFileReadInBlocksGivesWhatItsTextGives) {
+  // Far more lines than one block holds, with every kind of line break falling on block boundaries.
+  for (const std::string& lineBreak : {std::string("\r\n"), std::string("\n"), std::string("\r")}) {
+    std::string text;
+    for (int a = 0; a < 0x60000; a += 16) {
+      if ((a & 0xFFFF) == 0) text += ExtLin(uint16_t(a >> 16)) + lineBreak;
+      std::vector<uint8_t> d(16);
+      for (int i = 0; i < 16; ++i) d[i] = uint8_t(a * 3 + i);
+      text += Data(uint16_t(a), d) + lineBreak;
+    }
+    const std::string good = text + kEof + lineBreak;
+    TempHexFile dir;
+    tHexFile fromFile;
+    ReadHexFile(dir.write(good), fromFile);
+    const tHexFile fromText = Read(good);
+    ASSERT_EQ(fromFile.size(), fromText.size());
+    for (uint64_t a = 0; a < fromText.size(); a += 997) ASSERT_EQ(fromFile[a], fromText[a]) << a;
+    EXPECT_EQ(fromFile[0x5FFFF], fromText[0x5FFFF]);
+
+    // A fault far into the file names the same line; so does a line longer than a block.
+    for (const std::string& bad : {text + ":0100000001FF" + lineBreak + kEof,
+                                   text + ":" + std::string(300000, '0') + lineBreak + kEof, text}) {
+      const QString path = dir.write(bad, "bad.hex");
+      EXPECT_EQ(Message([&] { ReadHexFile(path); }), ReadError(bad));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program image
 
@@ -310,10 +361,13 @@ TEST(ProgramMemory, LoadOneKilobyteListsItAndFillsTheRestWithFF) {
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(mem.loaded());
   EXPECT_EQ(r.fileName, QFileInfo(path).absoluteFilePath());
-  ASSERT_EQ(r.memoLines.size(), 1024);
-  EXPECT_EQ(r.memoLines.front(), QStringLiteral("0000 00"));
-  EXPECT_EQ(r.memoLines[0x1D], QStringLiteral("001D 1D"));
-  EXPECT_EQ(r.memoLines.back(), QStringLiteral("03FF FF"));
+  EXPECT_TRUE(r.memoLines.isEmpty());
+  ASSERT_EQ(r.listed, 1024u);
+  const QStringList listing = mem.Listing(r.listed);
+  ASSERT_EQ(listing.size(), 1024);
+  EXPECT_EQ(listing.front(), QStringLiteral("0000 00"));
+  EXPECT_EQ(listing[0x1D], QStringLiteral("001D 1D"));
+  EXPECT_EQ(listing.back(), QStringLiteral("03FF FF"));
   EXPECT_EQ(mem[0x3FE], 0xFE);
   for (std::size_t a = 0x400; a < tProgramMemory::cSize; ++a) ASSERT_EQ(mem[a], 0xFF) << a;
 }
@@ -331,9 +385,11 @@ TEST(ProgramMemory, OnlyTheFirst32KBAreTakenOver) {
       kEof,
   })));
   ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.memoLines.size(), 0x8000);
-  EXPECT_EQ(r.memoLines[0x200], QStringLiteral("0200 1D"));
-  EXPECT_EQ(r.memoLines.back(), QStringLiteral("7FFF FF"));
+  ASSERT_EQ(r.listed, 0x8000u);
+  const QStringList listing = mem.Listing(r.listed);
+  ASSERT_EQ(listing.size(), 0x8000);
+  EXPECT_EQ(listing[0x200], QStringLiteral("0200 1D"));
+  EXPECT_EQ(listing.back(), QStringLiteral("7FFF FF"));
   EXPECT_EQ(mem[0x0000], 0xFF);
   EXPECT_EQ(mem[0x0200], 0x1D);
   EXPECT_EQ(mem[0x7FFF], 0xFF);
