@@ -126,7 +126,14 @@ struct ChildRun {
   int status = -1;
 };
 
-ChildRun RunChild(const QStringList& args) {
+// Runs the command under /usr/bin/time, which reports the command's own peak memory: a child spawned
+// from this (large) process would carry this process's peak in its own accounting.
+ChildRun RunChild(const QStringList& command) {
+  QTemporaryDir dir;
+  const QString report = dir.filePath(QStringLiteral("peak"));
+  const QStringList args = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
+                                       QStringLiteral("%M"), QStringLiteral("-o"), report} +
+                           command;
   std::vector<QByteArray> bytes;
   for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
   std::vector<char*> argv;
@@ -137,10 +144,10 @@ ChildRun RunChild(const QStringList& args) {
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (waitpid(pid, &status, 0) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKb = usage.ru_maxrss;
+  QFile peak(report);
+  if (peak.open(QIODevice::ReadOnly)) run.peakKb = peak.readAll().trimmed().toLong();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -169,7 +176,7 @@ void BM_HexCommand50MB(benchmark::State& state) {
   for (auto _ : state) {
     const ChildRun run = RunChild({cli, QStringLiteral("hex"), big, QStringLiteral("--bin"), bin});
     if (run.status != 0) {
-      state.SkipWithError("sendaro-cli hex failed");
+      state.SkipWithError("sendaro-cli hex failed (or /usr/bin/time is missing)");
       return;
     }
     seconds += run.seconds;

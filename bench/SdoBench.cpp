@@ -58,10 +58,12 @@ void BM_WaitForAbsentNode(benchmark::State& state) {
   const bool timedRead = state.range(1) == 1;
   sim::Simulation::instance().clear();
   if (qtBus) {
-    QTcpServer probe;  // a free port of its own for the virtual bus
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // One free port for the whole run: the process keeps the virtual bus server it started first.
+    static const quint16 port = [] {
+      QTcpServer probe;
+      probe.listen(QHostAddress::LocalHost, 0);
+      return probe.serverPort();
+    }();
     PcanDriver::process().setChannel(QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port));
   } else {
     PcanDriver::process().setChannel(QStringLiteral("sim:1=TXB"));
