@@ -1,6 +1,6 @@
 // The procedures on the timed simulated bus (each frame takes its real time at the bit rate): the
-// firmware update of a 32 KB image, the full device search (nodes 1..127) and, where the program has
-// one, the full object-dictionary scan, at 1 Mbit/s, 250 kbit/s and 125 kbit/s.
+// firmware update of a 32 KB image, the full device search (nodes 1..127) and the full
+// object-dictionary scan (0x1000..0xFFFF of a TX-B), at 1 Mbit/s, 250 kbit/s and 125 kbit/s.
 //
 // Counters: wall_s (the run), bus_s (time the bus carried frames), waits_s (waits the protocol itself
 // demands: fixed delays and time-outs for answers that do not come) and ratio = (wall - waits) / bus,
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -17,6 +18,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/Utils.h"
 #include "device/BusScanner.h"
+#include "device/ODScanner.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ProgramMemory.h"
@@ -128,5 +130,22 @@ BENCHMARK(BM_BusTimeDeviceSearch)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void BM_BusTimeOdScan(benchmark::State& state) {
+  const auto rate = uint8_t(state.range(0));
+  if (!OpenTimedBus(state, rate, {QStringLiteral("1=TXB")})) return;
+  Measure(state, [&] {
+    tCANopenDMU dmu;
+    dmu.mNodeID = 1;
+    dmu.mTimeout = 150;
+    dmu.mBitrate = rate;
+    ScriptedPrompter prompter;
+    ODScanner scanner(dmu, prompter);
+    const auto entries = scanner.Scan({{0x1000, 0xFFFF}});
+    return std::all_of(entries.begin(), entries.end(), [](const ODScanEntry& e) { return e.result <= 1; });
+  });
+  CloseBus();
+}
+BENCHMARK(BM_BusTimeOdScan)->Arg(0)->Arg(3)->Arg(4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the bus-time benchmark (firmware update, device search on the timed simulated bus at three bit
+# Runs the bus-time benchmark (firmware update, device search, OD scan on the timed simulated bus at three bit
 # rates) and prints the README's table in Markdown. Build first: BUILD_DIR=build bash scripts/build.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ bench=${BUILD_DIR:-build}/bin/sendaro_bench
     proc = part[1]; sub(/^BM_BusTime/, "", proc)
     if (proc == "FirmwareUpdate") proc = "firmware update (32 KB)"
     else if (proc == "DeviceSearch") proc = "device search 1..127 (7 devices)"
-    else if (proc == "OdScan") proc = "OD scan"
+    else if (proc == "OdScan") proc = "OD scan 0x1000..0xFFFF (TX-B)"
     rate = part[2] == 0 ? "1 Mbit/s" : part[2] == 3 ? "250 kbit/s" : part[2] == 4 ? "125 kbit/s" : part[2]
     if ($col["error_occurred"] == "true") { printf "| %s | %s | failed | | | |\n", proc, rate; next }
     printf "| %s | %s | %.3f | %.3f | %.3f | %.3f |\n", proc, rate, $col["wall_s"], $col["bus_s"], $col["waits_s"], $col["ratio"]

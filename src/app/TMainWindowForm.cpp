@@ -143,6 +143,7 @@ void TMainWindowForm::FormCreate() {
   AddFirmwarePages();
   AddEepromPages();
   AddMeasurementPages();
+  AddODScanPage();
   mCAN.mTimeout = 150;
   SetComponentState(csWaitForCANInit);
 

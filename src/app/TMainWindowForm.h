@@ -24,6 +24,7 @@ class TMonitorFeed;
 class DevEepromPage;
 class DevEeprom2Page;
 class DevSchreiberPage;
+class DevODScanPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -88,6 +89,7 @@ class TMainWindowForm : public QMainWindow {
   DevEepromPage* TabSheetEEPROM = nullptr;
   DevEeprom2Page* TabSheetEEPROM2 = nullptr;
   DevSchreiberPage* TabSheetSchreiber = nullptr;
+  DevODScanPage* TabSheetODScan = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -115,6 +117,8 @@ class TMainWindowForm : public QMainWindow {
   void AddEepromPages();
   // The pressure display, the recorder page and the settings pages.
   void AddMeasurementPages();
+  // The development page "OD Scan" (TMainWindowFormODScan.cpp).
+  void AddODScanPage();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "DevSchreiberPage.h"
+#include "DevelopmentPageOrder.h"
 #include "TMainWindowForm.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
@@ -15,5 +16,5 @@ void TMainWindowForm::AddMeasurementPages() {
   tabDeviceSettings->Setup(*this, *mDMU, mPrompter);
   tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar);
   TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, TimerSchreiber);
-  tabEntwicklung->ui.PageControlEntwicklung->addTab(TabSheetSchreiber, QStringLiteral("Schreiber"));
+  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber, QStringLiteral("Schreiber"));
 }

@@ -124,6 +124,7 @@ bool tCANopenPEAK::WaitForFrameInExchange(const std::function<bool(const CanMsg&
 uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, uint8_t pSubindex,
                                 uint32_t& pData, uint32_t& pCAN_ERR, uint8_t pLen) {
   if (pLen > 4) throw eSendaro(QStringLiteral("Invalid SDO length %1!").arg(pLen));
+  mLastAnswerSize = 0;
   if (mBeforeExchange) mBeforeExchange();  // before the exchange is held: the window may act there
   // A request sent now would take the answer of the exchange that is waiting (a timer tick inside it).
   tBusExchange exchange;
@@ -161,14 +162,20 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
   switch (answer.Data[0]) {
     case 0x4F:
       pData = bytes & 0xFF;
+      mLastAnswerSize = 1;
       return SDO_OK;
     case 0x4B:
       pData = bytes & 0xFFFF;
+      mLastAnswerSize = 2;
       return SDO_OK;
     case 0x47:
       pData = bytes & 0xFFFFFF;
+      mLastAnswerSize = 3;
       return SDO_OK;
     case 0x43:
+      pData = bytes;
+      mLastAnswerSize = 4;
+      return SDO_OK;
     case 0x42:
     case 0x60:
       pData = bytes;

@@ -48,6 +48,9 @@ class tCANopenPEAK {
 
   uint8_t RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, uint8_t pSubindex, uint32_t& pData,
                     uint32_t& pCAN_ERR, uint8_t pLen);
+  // The size the last answered upload indicated: 1..4 bytes, or 0 when its command byte gave none
+  // (0x42). 0 as well after a download, an abort, a failure or a time-out.
+  uint8_t LastAnswerSize() const { return mLastAnswerSize; }
   uint8_t StoreParameters(uint32_t& pData, uint32_t& pCAN_ERR);
   uint8_t RestoreParameters(uint32_t& pData, uint32_t& pCAN_ERR);
 
@@ -69,6 +72,7 @@ class tCANopenPEAK {
   uint32_t SendNMT(uint8_t command);
 
  private:
+  uint8_t mLastAnswerSize = 0;
   bool WaitForFrameInExchange(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
                               CanMsg& out);
 };

@@ -1,0 +1,113 @@
+// odscan [--ranges LIST] [--aborts] [--out FILE] [--eds FILE]: the object-dictionary scan of the
+// development page, its text on stdout and in FILE, and its electronic data sheet.
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLocale>
+
+#include "can/BitTiming.h"
+#include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
+#include "device/DeviceErrorText.h"
+#include "device/EdsWriter.h"
+#include "device/ODScanText.h"
+#include "device/ODScanner.h"
+
+namespace {
+
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+
+QString Hex(uint32_t pValue, int pDigits) {
+  return QStringLiteral("%1").arg(pValue, pDigits, 16, QLatin1Char('0')).toUpper();
+}
+
+QJsonObject EntryFields(const ODScanEntry& e, uint8_t pNode, const QLocale& pLocale) {
+  QJsonObject o{{QStringLiteral("node"), pNode},
+                {QStringLiteral("index"), Hex(e.index, 4)},
+                {QStringLiteral("subindex"), Hex(e.subindex, 2)}};
+  if (e.answered()) {
+    o.insert(QStringLiteral("size"), e.size);
+    o.insert(QStringLiteral("hex"), Hex(e.data, 8));
+    o.insert(QStringLiteral("uint32"), qint64(e.data));
+    o.insert(QStringLiteral("int32"), qint64(int32_t(e.data)));
+    o.insert(QStringLiteral("float"), ODScanText::FloatText(e.data, pLocale));
+    o.insert(QStringLiteral("string"), ODScanText::CharacterText(e.data));
+    return o;
+  }
+  o.insert(QStringLiteral("resultCode"), e.result);
+  if (e.result == 1) o.insert(QStringLiteral("abortCode"), QStringLiteral("0x") + Hex(e.data, 8));
+  if (e.result == 2) o.insert(QStringLiteral("driverCode"), QStringLiteral("0x") + Hex(e.canErr, 8));
+  o.insert(QStringLiteral("text"), DeviceErrorText(e.result, e.data, e.canErr, pNode));
+  return o;
+}
+
+int runODScan(CliContext& ctx, QStringList args) {
+  const bool aborts = TakeFlag(args, QStringLiteral("--aborts"));
+  const QString rangeText = TakeOption(args, QStringLiteral("--ranges"), QStringLiteral("all"));
+  const QString outFile = TakeOption(args, QStringLiteral("--out"));
+  const QString edsFile = TakeOption(args, QStringLiteral("--eds"));
+  RequireNoMoreArgs(args);
+  QString wrong;
+  const auto ranges = ODScanner::ParseRanges(rangeText, &wrong);
+  if (!ranges)
+    throw CliUsageError(QStringLiteral("--ranges: \"%1\" is neither a range such as 1000-1FFF nor one of "
+                                       "1xxx, 2xxx-5xxx, 6xxx, 7xxx-9xxx, Axxx, Bxxx-Fxxx, all")
+                            .arg(wrong));
+
+  tCANopenDMU& dmu = ctx.dmu();
+  // A node that does not answer at all would cost one time-out per index: its device type (which every
+  // CANopen node has) must answer, an abort counts as an answer.
+  uint32_t data = 0, err = 0;
+  const uint8_t rc = dmu.R_Object(0x1000, 0, data, err);
+  if (rc == SDO_DRIVER_ERROR || rc == SDO_TIMEOUT)
+    throw CliFailure(DeviceErrorText(rc, data, err, dmu.mNodeID), rc, rc == SDO_DRIVER_ERROR ? err : 0);
+
+  const QLocale locale = QLocale::system();
+  const bool json = ctx.options().json;
+  QStringList lines{ODScanText::StartLine(QDateTime::currentDateTime(), locale), QString(),
+                    ODScanText::HeaderLine()};
+  if (!json)
+    for (const QString& line : lines) ctx.out() << line << '\n';
+  ODScanner scanner(dmu, ctx.prompter());
+  scanner.onEntry = [&](const ODScanEntry& e) {
+    if (!e.answered() && !aborts) return;
+    const QString line = ODScanText::EntryLine(e, dmu.mNodeID, locale);
+    lines << line;
+    ctx.result(line, EntryFields(e, dmu.mNodeID, locale));
+  };
+  const QList<ODScanEntry> entries = scanner.Scan(*ranges);
+  lines << ODScanText::EndLine(QDateTime::currentDateTime(), locale);
+  if (!json) ctx.out() << lines.last() << '\n';
+  ctx.out().flush();
+
+  QString error;
+  if (!outFile.isEmpty()) {
+    if (!ODScanText::Write(outFile, lines, &error)) throw CliFailure(T(1683).arg(outFile, error));
+    ctx.err() << T(1684).arg(outFile) << '\n';
+  }
+  if (!edsFile.isEmpty()) {
+    EdsWriter::Info info;
+    info.created = QDateTime::currentDateTime();
+    info.nodeId = dmu.mNodeID;
+    info.bitRateKbit = int(BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) / 1000);
+    if (!EdsWriter::Write(edsFile, entries, info, &error)) throw CliFailure(T(1683).arg(edsFile, error));
+    ctx.err() << T(1685).arg(edsFile) << '\n';
+  }
+  return 0;
+}
+
+const CliCommandRegistrar reg(
+    QStringLiteral("odscan"),
+    QStringLiteral(
+        "odscan [--ranges LIST] [--aborts] [--out FILE] [--eds FILE]\n"
+        "      reads every object of the ranges from --node: the scan text of the \"OD Scan\" page, one\n"
+        "      line per entry that answered (with --aborts also per entry that failed); LIST is separated\n"
+        "      by commas: 1xxx, 2xxx-5xxx, 6xxx, 7xxx-9xxx, Axxx, Bxxx-Fxxx (the page's check boxes), all\n"
+        "      (default), or hexadecimal indices and ranges such as 1018 or 6000-61FF; FILE gets the scan\n"
+        "      text (CR LF), --eds FILE an electronic data sheet (CiA 306) of what answered"),
+    runODScan);
+
+}  // namespace
