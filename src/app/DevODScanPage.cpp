@@ -25,7 +25,6 @@ QString T(int id) {
 DevODScanPage::DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
     : QWidget(parent), mUi(std::make_unique<Ui::DevODScanPage>()), mDMU(pDMU), mPrompter(pPrompter) {
   mUi->setupUi(this);
-  mUi->MemoODScan->setMinimumWidth(300);
   mUi->MemoODScan->setTabStopDistance(
       QFontMetricsF(mUi->MemoODScan->font()).horizontalAdvance(QLatin1Char('0')) * 10);
   connect(mUi->btnODScanStart, &QToolButton::clicked, this, [this] { btnODScanStartClick(); });
