@@ -122,6 +122,11 @@ void SimCanOpenNode::reset(bool application) {
   sendFrame(bootUp);
 }
 
+void SimCanOpenNode::activateBitRateIndex(uint8_t index) {
+  mBitRateIndex = index;
+  setBitRate(SimBitRateOfIndex(index));
+}
+
 void SimCanOpenNode::sendFrame(const CanMsg& msg) {
   mBus.send(this, msg);
 }

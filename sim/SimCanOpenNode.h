@@ -74,6 +74,9 @@ class SimCanOpenNode : public SimEndpoint {
   void setPendingBitRateIndex(uint8_t index) { mPendingBitRateIndex = index; }
   uint8_t pendingNodeId() const { return mPendingNodeId; }
   uint8_t pendingBitRateIndex() const { return mPendingBitRateIndex; }
+  // Runs at another bit-rate index from now on (LSS "activate bit timing"); the next reset still takes
+  // the pending one.
+  void activateBitRateIndex(uint8_t index);
 
   // Parameter storage.
   void saveParameters();
@@ -82,7 +85,10 @@ class SimCanOpenNode : public SimEndpoint {
   // Reset of the application (NMT reset node) or of the communication; a power cycle is a reset of
   // the application too. Sends the boot-up message.
   virtual void reset(bool application);
-  void powerCycle() { reset(true); }
+  void powerCycle() {
+    onPowerLoss();
+    reset(true);
+  }
 
   SimFaults& faults() { return mFaults; }
   // The node's application speaks on the bus (not silenced, not in its bootloader).
@@ -112,6 +118,9 @@ class SimCanOpenNode : public SimEndpoint {
   virtual bool handleFrame(const CanMsg&) { return false; }
   // Called after the parameters were reloaded at a reset, before the boot-up message.
   virtual void onReset(bool) {}
+  // Called when the power goes, before the reset of a power cycle: what the device keeps only in its
+  // working memory is lost.
+  virtual void onPowerLoss() {}
   // The SDO answer after the faults: late, foreign copy, noise.
   void sendSdoAnswer(const CanMsg& answer);
   void sendAbort(uint16_t index, uint8_t sub, uint32_t code);

@@ -23,9 +23,14 @@ constexpr double kCountsPerKA = 0.5;
 
 SimTransmitter::SimTransmitter(SimBus& bus, uint8_t nodeId, const SimTransmitterSetup& setup,
                                const Layout& layout)
-    : SimCanOpenNode(bus, nodeId), mSetup(setup), mLayout(layout), mLss(*this, [this](uint8_t id) {
-        setPendingNodeId(id);
+    : SimCanOpenNode(bus, nodeId),
+      mSetup(setup),
+      mLayout(layout),
+      mLss(*this, [this](uint8_t id, uint8_t rate) {
+        if (mLayout.nodeId < 0 || mLayout.bitRate < 0) return false;
         putCells(kPrimary, mLayout.nodeId, 1, id);
+        putCells(kPrimary, mLayout.bitRate, 1, rate);
+        return true;
       }) {
   mAppliedBar = setup.pressureBar;
   mTemperatureC = setup.temperatureC;
@@ -426,6 +431,9 @@ void SimTransmitter::reset(bool application) {
     const uint8_t index = memoryByte(kPrimary, mLayout.bitRate);
     if (index < 8) setPendingBitRateIndex(index);
   }
+  // Settings configured by LSS take effect now and win over the stored ones until the power goes.
+  if (mLss.pendingNodeId() != SimLssSlave::kNone) setPendingNodeId(mLss.pendingNodeId());
+  if (mLss.pendingBitRateIndex() != SimLssSlave::kNone) setPendingBitRateIndex(mLss.pendingBitRateIndex());
   loadFromMemory(!application);
   mSyncCount = 0;
   mEventPeriodMs = 0;

@@ -94,6 +94,7 @@ class SimTransmitter : public SimCanOpenNode {
   // "pressure VALUE" (bar), "temperature VALUE" (degrees), "state".
   QString control(const QStringList& words) override;
   void reset(bool application) override;
+  const SimLssSlave& lss() const { return mLss; }
   // The timer-driven transmit PDO (transmission type 254/255 with an event timer) while operational.
   void poll() override;
   std::optional<std::chrono::steady_clock::time_point> nextDue() const override;
@@ -156,6 +157,7 @@ class SimTransmitter : public SimCanOpenNode {
   // The first transmit PDO on a remote request and on every n-th SYNC (types 1..240), while operational.
   bool handleFrame(const CanMsg& msg) override;
   virtual bool handleOtherFrame(const CanMsg&) { return false; }
+  void onPowerLoss() override { mLss.powerLoss(); }
   uint8_t transmissionType() const { return uint8_t(value(0x1800, 2)); }
 
  private:

@@ -142,6 +142,7 @@ void TMainWindowForm::FormCreate() {
   tabService->Attach(*mDMU, mPrompter);
   AddFirmwarePages();
   AddEepromPages();
+  AddLssPage();
   AddMeasurementPages();
   AddODScanPage();
   mCAN.mTimeout = 150;

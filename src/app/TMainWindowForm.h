@@ -25,6 +25,7 @@ class DevEepromPage;
 class DevEeprom2Page;
 class DevSchreiberPage;
 class DevODScanPage;
+class DevLSSPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -90,6 +91,7 @@ class TMainWindowForm : public QMainWindow {
   DevEeprom2Page* TabSheetEEPROM2 = nullptr;
   DevSchreiberPage* TabSheetSchreiber = nullptr;
   DevODScanPage* TabSheetODScan = nullptr;
+  DevLSSPage* TabSheetLSS = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -115,6 +117,8 @@ class TMainWindowForm : public QMainWindow {
   void AddFirmwarePages();
   // The development pages "EEPROM" and "EEPROM 2", and the diagnosis file of the Help menu.
   void AddEepromPages();
+  // The development page "LSS" (TMainWindowFormLSS.cpp).
+  void AddLssPage();
   // The pressure display, the recorder page and the settings pages.
   void AddMeasurementPages();
   // The development page "OD Scan" (TMainWindowFormODScan.cpp).

@@ -1,0 +1,97 @@
+#include "device/LssMaster.h"
+
+#include <chrono>
+
+#include "can/tBusExchange.h"
+#include "device/tCANopenDMU.h"
+
+namespace {
+
+CanMsg LssRequest(uint8_t pCommand, uint32_t pValue) {
+  CanMsg m;
+  m.Id = LssMaster::kRequestId;
+  m.MsgType = MSGTYPE_STANDARD;
+  m.Len = 8;
+  m.Data[0] = pCommand;
+  for (int i = 0; i < 4; ++i) m.Data[1 + i] = uint8_t(pValue >> (8 * i));
+  return m;
+}
+
+}  // namespace
+
+std::array<LssMaster::tIdentityWord, 4> LssMaster::ReadIdentity() {
+  tBusHold hold;  // timer ticks keep off the bus between the four uploads
+  std::array<tIdentityWord, 4> words;
+  for (uint8_t sub = 1; sub <= 4; ++sub) {
+    tIdentityWord& w = words[sub - 1];
+    w.result = mDMU.R_Object(0x1018, sub, w.value, w.canErr);
+  }
+  return words;
+}
+
+uint32_t LssMaster::SwitchModeGlobal(tLssMode pMode) {
+  CanMsg m = LssRequest(kSwitchModeGlobal, uint8_t(pMode));
+  return mDMU.WriteFrame(m);
+}
+
+LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
+  using clock = std::chrono::steady_clock;
+  LssSelectiveResult result;
+  // The requests and the wait form one pass: a timer tick must not take the confirmation away.
+  tBusHold hold;
+  if (tBusExchange::Running()) {
+    // Started inside another exchange's wait: the frames read now belong to that exchange.
+    result.failedRequest = 0;
+    result.canErr = CAN_ERR_EXCHANGE_RUNNING;
+    return result;
+  }
+  for (int i = 0; i < 4; ++i) {
+    CanMsg m = LssRequest(uint8_t(kSwitchModeSelectiveVendorId + i), pIdentity[i]);
+    const uint32_t rc = mDMU.WriteFrame(m);
+    if (rc != CAN_ERR_OK) {
+      result.failedRequest = i;
+      result.canErr = rc;
+      return result;
+    }
+  }
+  // Every standard data frame read until the deadline is looked at: the confirmation marks success,
+  // anything else is a wrong answer. Remote and extended frames are no answers and are skipped.
+  auto take = [&result](const CanMsg& m) {
+    if (m.MsgType & (MSGTYPE_RTR | MSGTYPE_EXTENDED)) return false;
+    if (m.Id == kAnswerId && m.Len >= 1 && m.Data[0] == kSwitchModeSelectiveAnswer)
+      result.answered = true;
+    else
+      result.AddForeign(m);
+    return false;  // read on until the deadline: later frames are reported too
+  };
+  CanMsg dropped;
+  mDMU.WaitForFrame(take, kSelectiveWaitMs, dropped);
+  // Frames that arrived by the deadline may still wait in the queue; a babbling node keeps it full for
+  // ever, so this ends at its own short deadline.
+  const auto until = clock::now() + std::chrono::milliseconds(kDrainMs);
+  CanMsg m;
+  while (clock::now() < until && mDMU.ReadFrame(m) == CAN_ERR_OK) take(m);
+  return result;
+}
+
+bool LssMaster::ParseIdentityField(const QString& pText, uint32_t& pValue) {
+  QString text = pText.trimmed();
+  int base = 10;
+  if (text.startsWith(QLatin1Char('$'))) {
+    text = text.mid(1);
+    base = 16;
+  }
+  if (text.isEmpty()) return false;
+  // Digits only: toULongLong would also take a sign, blanks inside or a "0x".
+  for (const QChar c : text) {
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool hexLetter =
+        (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    if (!digit && !(base == 16 && hexLetter)) return false;
+  }
+  bool ok = false;
+  const qulonglong v = text.toULongLong(&ok, base);
+  if (!ok || v > 0xFFFFFFFFull) return false;
+  pValue = uint32_t(v);
+  return true;
+}
