@@ -84,7 +84,8 @@ TEST_F(LssMasterTest, SwitchModeGlobalSendsExactlyOneFrame) {
 }
 
 TEST_F(LssMasterTest, IdentityReadGivesUnsignedWordsAndGoesOnAfterAFailure) {
-  openBus(QStringLiteral("1=TXB,serial=3000000000"));
+  // Copies of each answer from another node and as remote and extended frames do not disturb it.
+  openBus(QStringLiteral("1=TXB,serial=3000000000,foreign=5,noise"));
   node(1)->remove(0x1018, 3);
   const auto words = LssMaster(mDMU).ReadIdentity();
   EXPECT_EQ(words[0].result, SDO_OK);
