@@ -7,13 +7,17 @@
 
 #include "can/CanFrameDecoder.h"
 #include "can/PcanDriver.h"
+#include "can/tBusExchange.h"
 #include "common/TResourceHandler.h"
 
 TMonitorFeed::TMonitorFeed(QTextEdit& pane, PcanDriver& driver, QObject* parent)
     : QObject(parent), mPane(pane), mDriver(driver) {
   mPane.document()->setMaximumBlockCount(cMaxLines);
   mTimer.setInterval(cBatchPeriodMs);
-  connect(&mTimer, &QTimer::timeout, this, &TMonitorFeed::flush);
+  connect(&mTimer, &QTimer::timeout, this, [this] {
+    readIdleBus();
+    flush();
+  });
 }
 
 TMonitorFeed::~TMonitorFeed() {
@@ -40,6 +44,18 @@ void TMonitorFeed::frame(const CanMsg& msg, bool transmitted, time_point when) {
     ++mLeftOut;
   }
   mQueue.push_back({msg, transmitted, when});
+}
+
+void TMonitorFeed::readIdleBus() {
+  // Only between exchanges: an exchange (or an operation holding the bus) reads its own answers, and
+  // its frames reach the pane through the tap anyway. The reads pass the tap like any other.
+  if (!mActive || !mDriver.isLoaded() || mDriver.inCall() || tBusExchange::Busy()) return;
+  const tBusExchange exchange;
+  if (!exchange.acquired()) return;
+  CanMsg msg;
+  for (int n = 0; n < cMaxIdleReads; ++n) {
+    if (mDriver.Read(msg) != CAN_ERR_OK) break;
+  }
 }
 
 void TMonitorFeed::flush() {

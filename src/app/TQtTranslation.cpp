@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "common/tInstallLayout.h"
+
 namespace {
 QTranslator* gInstalled = nullptr;
 int gLanguage = -1;
@@ -20,12 +22,22 @@ bool TQtTranslation::Apply(int pLanguageId) {
     gInstalled = nullptr;
   }
   if (pLanguageId != 0) return true;
+  QStringList folders = tInstallLayout::DataFolders(QStringLiteral("translations"));
+  folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* translator = new QTranslator(app);
-  if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  bool loaded = false;
+  for (const QString& folder : folders) {
+    if ((loaded = translator->load(QStringLiteral("qtbase_de"), folder))) break;
+  }
+  if (!loaded) {
     delete translator;
     return false;
   }
   QCoreApplication::installTranslator(translator);
   gInstalled = translator;
   return true;
+}
+
+QString TQtTranslation::LoadedFile() {
+  return gInstalled ? gInstalled->filePath() : QString();
 }

@@ -16,7 +16,7 @@ namespace {
 
 // The pauses between two empty reads when the library cannot wait itself.
 constexpr std::chrono::microseconds kFirstPollPause{100};
-constexpr std::chrono::microseconds kLongestPollPause{2000};
+constexpr std::chrono::microseconds kLongestPollPause{4000};
 
 }  // namespace
 
@@ -184,7 +184,7 @@ uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
       rc = mReadTimeout(&msg, timeoutMs);
     } else {
       // A library without a timed read: poll, and sleep the longer the longer the queue stays empty
-      // (from 100 us up to 2 ms), so that a quick answer is taken at once and a long wait costs next
+      // (from 100 us up to 4 ms), so that a quick answer is taken at once and a long wait costs next
       // to no CPU.
       using clock = std::chrono::steady_clock;
       const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);

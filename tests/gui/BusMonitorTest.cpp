@@ -5,6 +5,7 @@
 #include "GuiFixture.h"
 #include "TBusTraceControl.h"
 #include "TMonitorFeed.h"
+#include "can/tBusExchange.h"
 
 using BusMonitorTest = GuiFixture;
 
@@ -26,6 +27,31 @@ TEST_F(BusMonitorTest, ExpertMonitorShowsTheConnectDecoded) {
   // Hidden again, the pane takes no more frames.
   w.MainMenuViewMonitorClick();
   EXPECT_FALSE(w.monitorFeed->active());
+}
+
+// Between exchanges the monitor reads the bus itself: another node's traffic shows without any
+// exchange of the program's own, and a busy bus neither holds the tick up nor lets the pane grow.
+TEST_F(BusMonitorTest, ExpertMonitorShowsTrafficWhileTheProgramIsIdle) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nExpert=1\n"));
+  auto& w = OpenBus(QStringLiteral("sim:3=TXB,babble"));
+  w.MainMenuViewMonitorClick();
+  w.btnCAN_InitClick();
+  for (int tick = 0; tick < 5; ++tick) {
+    w.monitorFeed->readIdleBus();
+    w.monitorFeed->flush();
+  }
+  const QString text = w.ui.reMonitor->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Rx 181 [8] 00 00 00 00 00 00 00 00")) << text.toStdString();
+  EXPECT_LE(w.ui.reMonitor->document()->blockCount(), TMonitorFeed::cMaxLines);
+
+  // An exchange that is running keeps its frames: the tick inside it reads nothing.
+  const int before = w.ui.reMonitor->document()->blockCount();
+  {
+    tBusHold hold;
+    w.monitorFeed->readIdleBus();
+    w.monitorFeed->flush();
+  }
+  EXPECT_EQ(w.ui.reMonitor->document()->blockCount(), before);
 }
 
 TEST_F(BusMonitorTest, MonitorStaysOffOutsideExpertMode) {

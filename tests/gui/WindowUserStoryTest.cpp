@@ -3,6 +3,10 @@
 // update that says how it ended and what comes next.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -10,8 +14,10 @@
 
 #include "../unit/firmware/BootloaderTestSupport.h"
 #include "GuiFixture.h"
+#include "TQtTranslation.h"
 #include "TTabBootloader.h"
 #include "TabBootloaderPage.h"
+#include "common/tInstallLayout.h"
 #include "dialogs/TFormSimulation.h"
 #include "sim/transmitters/SimTransmitter.h"
 #include "ui_TabBootloaderPage.h"
@@ -97,6 +103,24 @@ TEST_F(WindowUserStoryTest, QtsOwnButtonsFollowTheProgramsLanguage) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\n"));
   Open();
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+}
+
+TEST(QtTranslationTest, TheCopyThatComesWithTheProgramIsTakenBeforeQtsOwn) {
+  const QString qtOwn = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
+  if (!QFile::exists(qtOwn)) GTEST_SKIP() << "Qt's German translation is not installed";
+  QTemporaryDir program;
+  ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("translations")));
+  const QString copy = program.filePath(QStringLiteral("translations/qtbase_de.qm"));
+  ASSERT_TRUE(QFile::copy(qtOwn, copy));
+  tInstallLayout::OverrideProgramFolder(program.path());
+  TQtTranslation::Apply(1);
+  EXPECT_TRUE(TQtTranslation::LoadedFile().isEmpty());
+  EXPECT_TRUE(TQtTranslation::Apply(0));
+  EXPECT_EQ(QFileInfo(TQtTranslation::LoadedFile()).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+  tInstallLayout::OverrideProgramFolder({});
+  TQtTranslation::Apply(1);
+  EXPECT_TRUE(TQtTranslation::Apply(0)) << "Qt's own folder when the program brings none";
+  EXPECT_NE(QFileInfo(TQtTranslation::LoadedFile()).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
 }
 
 TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAndFaults) {

@@ -34,8 +34,8 @@ TEST_F(PcanDriverPolling, AWaitWithoutTimedReadPollsSparingly) {
   ReadCounter counter(sim::Simulation::instance().bus());
   CanMsg msg;
   EXPECT_EQ(driver.ReadTimeout(msg, 200), uint32_t(CAN_ERR_QRCVEMPTY));
-  // Pauses growing to 2 ms: about a hundred looks in 200 ms, not one every 200 microseconds.
-  EXPECT_LE(counter.reads, 110);
+  // Pauses growing to 4 ms: about fifty looks in 200 ms, not one every 200 microseconds.
+  EXPECT_LE(counter.reads, 60);
   EXPECT_GE(counter.reads, 2);
 
   // A frame that is there is taken at once.
