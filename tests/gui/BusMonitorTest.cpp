@@ -41,7 +41,7 @@ TEST_F(BusMonitorTest, ExpertMonitorShowsTrafficWhileTheProgramIsIdle) {
     w.monitorFeed->flush();
   }
   const QString text = w.ui.reMonitor->toPlainText();
-  EXPECT_TRUE(text.contains(QStringLiteral("Rx 181 [8] 00 00 00 00 00 00 00 00")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Rx 181 [8] 00 00 00 00 00 00 00 00"))) << text.toStdString();
   EXPECT_LE(w.ui.reMonitor->document()->blockCount(), TMonitorFeed::cMaxLines);
 
   // An exchange that is running keeps its frames: the tick inside it reads nothing.
