@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
-#include <QSaveFile>
 
+#include "common/tTextFile.h"
 #include "device/CiaObjectNames.h"
 #include "device/DMUTypes.h"
 #include "device/ODScanner.h"
@@ -180,12 +180,5 @@ bool EdsWriter::Write(const QString& pPath, const QList<ODScanEntry>& pEntries, 
                       QString* pError) {
   Info info = pInfo;
   if (info.fileName.isEmpty()) info.fileName = QFileInfo(pPath).fileName();
-  QByteArray text;
-  for (const QString& line : Lines(pEntries, info)) text += line.toLocal8Bit() + "\r\n";
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
-    if (pError) *pError = file.errorString();
-    return false;
-  }
-  return true;
+  return tTextFile::WriteCrLfLines(pPath, Lines(pEntries, info), pError);
 }

@@ -1,8 +1,8 @@
 #include "device/ODScanText.h"
 
-#include <QSaveFile>
 #include <bit>
 
+#include "common/tTextFile.h"
 #include "device/DeviceErrorText.h"
 #include "device/ODScanner.h"
 
@@ -73,14 +73,7 @@ QString EntryLine(const ODScanEntry& pEntry, uint8_t pNodeID, const QLocale& pLo
 }
 
 bool Write(const QString& pPath, const QStringList& pLines, QString* pError) {
-  QByteArray text;
-  for (const QString& line : pLines) text += line.toLocal8Bit() + "\r\n";
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
-    if (pError) *pError = file.errorString();
-    return false;
-  }
-  return true;
+  return tTextFile::WriteCrLfLines(pPath, pLines, pError);
 }
 
 }  // namespace ODScanText

@@ -1,11 +1,11 @@
 #include "eeprom/DiagnosisFile.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
+#include "common/tTextFile.h"
 #include "device/DMUTypes.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
@@ -84,14 +84,7 @@ QStringList Lines(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDateTime& pNow
 }
 
 bool Write(const QString& pPath, const QStringList& pLines, QString* pError) {
-  QByteArray text;
-  for (const QString& line : pLines) text += line.toLocal8Bit() + "\r\n";
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
-    if (pError) *pError = file.errorString();
-    return false;
-  }
-  return true;
+  return tTextFile::WriteCrLfLines(pPath, pLines, pError);
 }
 
 bool WriteDiagnosisFile(tCANopenDMU& pDMU, IPrompter& pPrompter) {
