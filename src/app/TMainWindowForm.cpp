@@ -143,6 +143,7 @@ void TMainWindowForm::FormCreate() {
   AddFirmwarePages();
   AddEepromPages();
   AddLssPage();
+  AddDiversesPage();
   AddMeasurementPages();
   AddODScanPage();
   mCAN.mTimeout = 150;

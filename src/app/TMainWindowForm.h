@@ -26,6 +26,7 @@ class DevEeprom2Page;
 class DevSchreiberPage;
 class DevODScanPage;
 class DevLSSPage;
+class DevDiversesPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -92,6 +93,7 @@ class TMainWindowForm : public QMainWindow {
   DevSchreiberPage* TabSheetSchreiber = nullptr;
   DevODScanPage* TabSheetODScan = nullptr;
   DevLSSPage* TabSheetLSS = nullptr;
+  DevDiversesPage* TabSheetDiverses = nullptr;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
@@ -123,6 +125,8 @@ class TMainWindowForm : public QMainWindow {
   void AddMeasurementPages();
   // The development page "OD Scan" (TMainWindowFormODScan.cpp).
   void AddODScanPage();
+  // The development page "Diverses" (TMainWindowFormDiverses.cpp).
+  void AddDiversesPage();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

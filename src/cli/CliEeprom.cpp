@@ -10,6 +10,7 @@
 #include "eeprom/EepromEditor.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/EepromStruktur.h"
+#include "eeprom/tEepromWriteList.h"
 
 namespace {
 
@@ -86,12 +87,31 @@ int runWrite(CliContext& ctx, QStringList args) {
   return 0;
 }
 
+// The write list of the page "Diverses": ADR=DAT pairs, both hexadecimal bytes, TX-B family only.
+int runWriteList(CliContext& ctx, QStringList args) {
+  if (args.isEmpty()) throw CliUsageError(QStringLiteral("eeprom write-list needs ADR=DAT pairs"));
+  QList<tEepromWriteRow> rows;
+  for (const QString& pair : args) {
+    const QStringList parts = pair.split(QLatin1Char('='));
+    if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
+      throw CliUsageError(QStringLiteral("\"%1\" is not ADR=DAT").arg(pair));
+    rows.append({parts.at(0), parts.at(1)});
+  }
+  tCANopenDMU& dmu = ConnectDevice(ctx);
+  if (!IsTXBFamily(dmu.DMUType())) throw CliFailure(T(1900));
+  const QStringList errors = tEepromWriteList(dmu, ctx.prompter()).Write(rows);
+  if (!errors.isEmpty()) throw CliFailure(errors.join(QLatin1Char('\n')));
+  ctx.jsonResult(QJsonObject{{QStringLiteral("written"), int(rows.size())}});
+  return 0;
+}
+
 int runEeprom(CliContext& ctx, QStringList args) {
-  if (args.isEmpty()) throw CliUsageError(QStringLiteral("eeprom needs read or write"));
+  if (args.isEmpty()) throw CliUsageError(QStringLiteral("eeprom needs read, write or write-list"));
   const QString verb = args.takeFirst();
   if (verb == QLatin1String("read")) return runRead(ctx, args);
   if (verb == QLatin1String("write")) return runWrite(ctx, args);
-  throw CliUsageError(QStringLiteral("eeprom needs read or write, not \"%1\"").arg(verb));
+  if (verb == QLatin1String("write-list")) return runWriteList(ctx, args);
+  throw CliUsageError(QStringLiteral("eeprom needs read, write or write-list, not \"%1\"").arg(verb));
 }
 
 const CliCommandRegistrar reg(
@@ -99,7 +119,8 @@ const CliCommandRegistrar reg(
     QStringLiteral(
         "eeprom read [--ise] [--out FILE]   the device EEPROM (ISE/flash with --ise), one line per\n"
         "                                  cell; FILE gets the 256-line dump file (.mch)\n"
-        "eeprom write FILE [--ise]         writes a dump file's cells into the device"),
+        "eeprom write FILE [--ise]         writes a dump file's cells into the device\n"
+        "eeprom write-list ADR=DAT...      writes single cells of a TX-B family device (hex bytes)"),
     runEeprom);
 
 }  // namespace

@@ -1,10 +1,12 @@
 // sdo read INDEX SUB | sdo write INDEX SUB VALUE [--len L]
 
 #include <QJsonObject>
+#include <bit>
 
 #include "can/SdoErrorText.h"
 #include "can/SdoValueText.h"
 #include "cli/CliCommand.h"
+#include "common/NumberText.h"
 #include "common/TResourceHandler.h"
 
 namespace {
@@ -19,11 +21,18 @@ int runSdo(CliContext& ctx, QStringList args) {
   // indicate its size.
   const QString lenText = write ? TakeOption(args, QStringLiteral("--len")) : QString();
   const uint8_t len = lenText.isNull() ? 0 : uint8_t(ParseInteger(lenText, QStringLiteral("--len"), 1, 4));
+  // --float: VALUE is a decimal number sent as the bit pattern of the nearest 32-bit float.
+  const bool asFloat = write && TakeFlag(args, QStringLiteral("--float"));
+  if (asFloat && len > 0) throw CliUsageError(QStringLiteral("--float and --len do not go together"));
   if (args.size() != (write ? 3 : 2)) throw CliUsageError(QStringLiteral("wrong number of arguments"));
   const uint16_t index = uint16_t(ParseHex(args.at(0), QStringLiteral("INDEX"), 0, 0xFFFF));
   const uint8_t sub = uint8_t(ParseHex(args.at(1), QStringLiteral("SUB"), 0, 0xFF));
   uint32_t data = 0;
-  if (write) {
+  if (asFloat) {
+    const std::optional<float> value = NumberText::FloatValue(args.at(2));
+    if (!value) throw CliUsageError(ResourceHandler.getResourceString(1601));
+    data = std::bit_cast<uint32_t>(*value);
+  } else if (write) {
     const qint64 value = ParseInteger(args.at(2), QStringLiteral("VALUE"), INT32_MIN, UINT32_MAX);
     if (len > 0) {
       // The value must fit in the bytes sent: unsigned, or signed in two's complement.
@@ -66,7 +75,8 @@ int runSdo(CliContext& ctx, QStringList args) {
 const CliCommandRegistrar reg(
     QStringLiteral("sdo"),
     QStringLiteral("sdo read INDEX SUB            INDEX and SUB hexadecimal\n"
-                   "sdo write INDEX SUB VALUE [--len L]   VALUE decimal or $hex; L 1..4"),
+                   "sdo write INDEX SUB VALUE [--len L]   VALUE decimal or $hex; L 1..4\n"
+                   "sdo write INDEX SUB NUMBER --float   the bits of the nearest 32-bit float"),
     runSdo);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "DevBootloaderPage.h"
+#include "DevDiversesPage.h"
 #include "GuiFixture.h"
 #include "TTabBootloader.h"
 #include "TTabEntwicklung.h"
@@ -42,8 +43,16 @@ TEST_F(ScreenshotTest, EveryStateAndDialog) {
     save(w, "12_firmware");
     w.SetTabVisible(w.tabEntwicklung, true);
     w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
-    w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentIndex(0);
+    QTabWidget* dev = w.tabEntwicklung->ui.PageControlEntwicklung;
+    auto showDevPage = [dev](const QString& caption) {
+      for (int i = 0; i < dev->count(); ++i)
+        if (dev->tabText(i) == caption) dev->setCurrentIndex(i);
+    };
+    showDevPage(QStringLiteral("Bootloader"));
     save(w, "13_dev_bootloader");
+    showDevPage(QStringLiteral("Diverses"));
+    save(w, "14_dev_diverses");
+    w.TabSheetDiverses->grab().save(QDir(dir).filePath(QStringLiteral("15_diverses_page") + suffix));
     w.ui.PageControl->setCurrentIndex(0);
     w.MainMenuViewMonitorClick();
     save(w, "7_monitor");

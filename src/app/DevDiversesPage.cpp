@@ -1,0 +1,238 @@
+#include "DevDiversesPage.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <iterator>
+
+#include "HexCellDelegate.h"
+#include "TSendaroApplication.h"
+#include "can/CanStatusText.h"
+#include "can/SdoValueText.h"
+#include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
+#include "common/eSendaro.h"
+#include "device/DeviceErrorText.h"
+#include "device/tCANopenDMU.h"
+#include "eeprom/tCustomerTest.h"
+#include "eeprom/tEepromWriteList.h"
+#include "ui_DevDiversesPage.h"
+
+namespace {
+
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+
+// The device type of each entry of ComboBoxDMUType, in the order of its items.
+constexpr tDMUType kTypeOfEntry[] = {dtTXA,  dtTXB, dtUnknown,   dtNoDMU,   dtTXAV1,    dt5100,
+                                     dt5200, dtM7X, dtCRV_J1939, dtCRV_CAN, dt6400_CAN, dt6400_J1939};
+
+constexpr int kGridColumnWidth = 30;
+constexpr int kGridRowHeight = 20;
+
+}  // namespace
+
+DevDiversesPage::DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter, QWidget* parent)
+    : QWidget(parent),
+      mUi(std::make_unique<Ui::DevDiversesPage>()),
+      mDMU(pDMU),
+      mCAN(pCAN),
+      mPrompter(pPrompter),
+      mPanel(pDMU) {
+  mUi->setupUi(this);
+  Ui::DevDiversesPage& u = *mUi;
+  u.ComboBoxIndex->setEditText(QStringLiteral("1000"));
+  u.ComboBoxDMUType->setCurrentIndex(-1);
+  u.ComboBoxDLC->setCurrentIndex(8);
+  for (QLineEdit* e :
+       {u.edByte0, u.edByte1, u.edByte2, u.edByte3, u.edByte4, u.edByte5, u.edByte6, u.edByte7})
+    e->setMaximumWidth(32);
+  u.edIdentifier->setMaximumWidth(48);
+  u.ComboBoxDLC->setMaximumWidth(56);
+  QFont fixed(QStringLiteral("monospace"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  u.MemoDivData->setFont(fixed);
+  u.MemoTest->setFont(fixed);
+  u.MemoDivData->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 6 + 2 * u.MemoDivData->frameWidth());
+
+  QTableWidget* grid = u.StringGridEEWriteMul;
+  grid->verticalHeader()->hide();
+  for (QHeaderView* h : {grid->horizontalHeader(), grid->verticalHeader()}) {
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    h->setMinimumSectionSize(std::min(kGridColumnWidth, kGridRowHeight));
+  }
+  grid->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
+  grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+  grid->horizontalHeader()->setFixedHeight(kGridRowHeight);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setFixedWidth(2 * kGridColumnWidth + 2 * grid->frameWidth() +
+                      grid->verticalScrollBar()->sizeHint().width());
+  grid->setFixedHeight(8 * kGridRowHeight + 2 * grid->frameWidth());
+  grid->setItemDelegate(new HexCellDelegate(grid));
+  grid->installEventFilter(new HexCellKeyFilter(grid));
+  for (int r = 0; r < grid->rowCount(); ++r)
+    for (int c = 0; c < 2; ++c) {
+      auto* item = new QTableWidgetItem;
+      item->setTextAlignment(Qt::AlignCenter);
+      grid->setItem(r, c, item);
+    }
+  u.PanelLanterTest->installEventFilter(this);
+  u.PanelLanterTest->setCursor(Qt::PointingHandCursor);
+
+  connect(u.btnSDOread, &QPushButton::clicked, this, [this] { btnSDOreadClick(); });
+  connect(u.btnSDOwriteDez, &QPushButton::clicked, this, [this] { btnSDOwriteDezClick(); });
+  connect(u.ButtonSDOWriteFloat, &QPushButton::clicked, this, [this] { ButtonSDOWriteFloatClick(); });
+  connect(u.btnConvertToDez, &QPushButton::clicked, this, [this] { btnConvertToDezClick(); });
+  connect(u.btnConvertToFloatHex, &QPushButton::clicked, this, [this] { btnConvertToFloatHexClick(); });
+  connect(u.ComboBoxDMUType, &QComboBox::currentIndexChanged, this, [this] { ComboBoxDMUTypeChange(); });
+  connect(u.SpinEditDivNID, &QSpinBox::valueChanged, this, [this] { SpinEditDivNIDChange(); });
+  connect(u.ComboBoxDLC, &QComboBox::currentIndexChanged, this, [this] { ComboBoxDLCChange(); });
+  connect(u.ButtonCANSend, &QPushButton::clicked, this, [this] { ButtonCANSendClick(); });
+  connect(u.ButtonCANStatus, &QPushButton::clicked, this, [this] { ButtonCANStatusClick(); });
+  connect(u.btnJ1939SwitchToServiceMode, &QPushButton::clicked, this,
+          [this] { btnJ1939SwitchToServiceModeClick(); });
+  connect(u.ButtonEEWrMul, &QPushButton::clicked, this, [this] { ButtonEEWrMulClick(); });
+}
+
+DevDiversesPage::~DevDiversesPage() = default;
+
+bool DevDiversesPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mUi->PanelLanterTest && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    PanelLanterTestClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DevDiversesPage::Guarded(const std::function<void()>& pAction) {
+  TSendaroApplication::Guarded(&mPrompter, pAction);
+}
+
+void DevDiversesPage::Busy(QWidget* pControl, const std::function<void()>& pAction) {
+  pControl->setEnabled(false);
+  Guarded(pAction);
+  pControl->setEnabled(true);
+}
+
+QString DevDiversesPage::SubindexText() const {
+  return mUi->SpinEditSubindex->cleanText();
+}
+
+void DevDiversesPage::ShowValue(uint32_t pValue) {
+  mUi->edDataDez->setText(QString::number(pValue));
+  mUi->MemoDivData->setPlainText(SdoValueLines(pValue).join(QLatin1Char('\n')));
+}
+
+void DevDiversesPage::btnSDOreadClick() {
+  Busy(mUi->btnSDOread, [this] {
+    const tSdoOutcome o = mPanel.Read(mUi->ComboBoxIndex->currentText(), SubindexText());
+    if (o.ok())
+      ShowValue(o.data);
+    else
+      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
+  });
+}
+
+void DevDiversesPage::btnSDOwriteDezClick() {
+  Guarded([this] {
+    const tSdoOutcome o =
+        mPanel.WriteDecimal(mUi->ComboBoxIndex->currentText(), SubindexText(), mUi->edDataDez->text());
+    if (o.ok())
+      mUi->edDataDez->setText(tDiversesPanel::Hex8(o.data));
+    else
+      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
+  });
+}
+
+void DevDiversesPage::ButtonSDOWriteFloatClick() {
+  Guarded([this] {
+    const auto o =
+        mPanel.WriteFloat(mUi->ComboBoxIndex->currentText(), SubindexText(), mUi->EditDataFloat->text());
+    if (!o)
+      mPrompter.message(IPrompter::Kind::Plain, T(1601));
+    else if (o->ok())
+      mUi->EditDataFloat->setText(tDiversesPanel::Hex8(o->data));
+    else
+      ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+  });
+}
+
+void DevDiversesPage::btnConvertToDezClick() {
+  Guarded([this] {
+    mUi->edConvertDez->setText(tDiversesPanel::FloatHexToDecimal(mUi->edConvertFloatHex->text()));
+  });
+}
+
+void DevDiversesPage::btnConvertToFloatHexClick() {
+  Guarded([this] {
+    mUi->edConvertFloatHex->setText(tDiversesPanel::DecimalToFloatHex(mUi->edConvertDez->text()));
+  });
+}
+
+void DevDiversesPage::ComboBoxDMUTypeChange() {
+  Guarded([this] {
+    const int i = mUi->ComboBoxDMUType->currentIndex();
+    if (i < 0 || i >= int(std::size(kTypeOfEntry))) throw eSendaro(T(1801));
+    mDMU.setDMUType(kTypeOfEntry[i]);
+  });
+}
+
+void DevDiversesPage::SpinEditDivNIDChange() {
+  mDMU.mNodeID = uint8_t(mUi->SpinEditDivNID->value());
+}
+
+void DevDiversesPage::ComboBoxDLCChange() {
+  Ui::DevDiversesPage& u = *mUi;
+  const int dlc = u.ComboBoxDLC->currentIndex();
+  QWidget* const bytes[] = {u.edByte0, u.edByte1, u.edByte2, u.edByte3,
+                            u.edByte4, u.edByte5, u.edByte6, u.edByte7};
+  QWidget* const labels[] = {u.LabelByte0, u.LabelByte1, u.LabelByte2, u.LabelByte3,
+                             u.LabelByte4, u.LabelByte5, u.LabelByte6, u.LabelByte7};
+  for (int i = 0; i < 8; ++i) {
+    bytes[i]->setVisible(i < dlc);
+    labels[i]->setVisible(i < dlc);
+  }
+}
+
+void DevDiversesPage::ButtonCANSendClick() {
+  Guarded([this] {
+    Ui::DevDiversesPage& u = *mUi;
+    const QStringList bytes = {u.edByte0->text(), u.edByte1->text(), u.edByte2->text(), u.edByte3->text(),
+                               u.edByte4->text(), u.edByte5->text(), u.edByte6->text(), u.edByte7->text()};
+    const uint32_t rc = mPanel.SendRawFrame(u.edIdentifier->text(), u.ComboBoxDLC->currentIndex(), bytes);
+    u.MemoDivData->setPlainText(tCANopenPEAK::DecodePEAKError(rc));
+  });
+}
+
+void DevDiversesPage::ButtonCANStatusClick() {
+  Guarded([this] { mUi->PanelCANStatus->setText(CanStatusText(mCAN.Status())); });
+}
+
+void DevDiversesPage::btnJ1939SwitchToServiceModeClick() {
+  Busy(mUi->btnJ1939SwitchToServiceMode, [this] {
+    const tSdoOutcome o = mPanel.SwitchJ1939ToServiceMode();
+    if (o.ok())
+      ShowValue(o.data);
+    else
+      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
+  });
+}
+
+void DevDiversesPage::ButtonEEWrMulClick() {
+  Busy(mUi->ButtonEEWrMul, [this] {
+    QTableWidget* grid = mUi->StringGridEEWriteMul;
+    QList<tEepromWriteRow> rows;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      rows.append({grid->item(r, 0)->text(), grid->item(r, 1)->text()});
+    for (const QString& line : tEepromWriteList(mDMU, mPrompter).Write(rows))
+      mUi->MemoTest->appendPlainText(line);
+  });
+}
+
+void DevDiversesPage::PanelLanterTestClick() {
+  mUi->MemoTest->clear();
+  Busy(mUi->PanelLanterTest,
+       [this] { mUi->MemoTest->setPlainText(tCustomerTest(mDMU, mPrompter).Run().join(QLatin1Char('\n'))); });
+}

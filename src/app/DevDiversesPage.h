@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "device/tDiversesPanel.h"
+
+class tCANopenDMU;
+class tCANopenPEAK;
+class IPrompter;
+
+namespace Ui {
+class DevDiversesPage;
+}
+
+// The development page "Diverses" (TabSheetDiverses): SDO read and write of any object, the float/hex
+// converter, the device-type and node-ID overrides of the device object, the raw frame sender, the
+// adapter status, the J1939 service switch, the EEPROM write list and the customer test "Lanter".
+// Requests go to the device object's current node and type; the adapter status is asked of the plain
+// master. Conversion and range errors end the action with an error box.
+class DevDiversesPage : public QWidget {
+  Q_OBJECT
+ public:
+  DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter, QWidget* parent = nullptr);
+  ~DevDiversesPage() override;
+
+  Ui::DevDiversesPage& ui() { return *mUi; }
+
+  void btnSDOreadClick();
+  void btnSDOwriteDezClick();
+  void ButtonSDOWriteFloatClick();
+  void btnConvertToDezClick();
+  void btnConvertToFloatHexClick();
+  void ComboBoxDMUTypeChange();
+  void SpinEditDivNIDChange();
+  void ComboBoxDLCChange();
+  void ButtonCANSendClick();
+  void ButtonCANStatusClick();
+  void btnJ1939SwitchToServiceModeClick();
+  void ButtonEEWrMulClick();
+  void PanelLanterTestClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Shows a read value: unsigned decimal in edDataDez, the five result lines in MemoDivData.
+  void ShowValue(uint32_t pValue);
+  // Runs an action with pControl disabled, enabled again however the action ends; errors raised
+  // inside go to an error box.
+  void Busy(QWidget* pControl, const std::function<void()>& pAction);
+  void Guarded(const std::function<void()>& pAction);
+  QString SubindexText() const;
+
+  std::unique_ptr<Ui::DevDiversesPage> mUi;
+  tCANopenDMU& mDMU;
+  tCANopenPEAK& mCAN;
+  IPrompter& mPrompter;
+  tDiversesPanel mPanel;
+};
