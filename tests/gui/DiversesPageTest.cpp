@@ -109,16 +109,25 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
 }
 
 TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {
-  OpenBus().mDMU->mTimeout = 30;
+  tCANopenDMU& dmu = *OpenBus().mDMU;
+  dmu.mTimeout = 30;
+  // Every exchange of an operation runs with its control disabled.
+  QWidget* running = nullptr;
+  bool enabledDuringExchange = false;
+  dmu.mBeforeExchange = [&] { enabledDuringExchange |= running && running->isEnabled(); };
   U().SpinEditDivNID->setValue(9);  // nobody there
+  running = U().btnJ1939SwitchToServiceMode;
   U().btnJ1939SwitchToServiceMode->click();
   EXPECT_EQ(mPrompter.texts(), QStringList{DeviceErrorText(SDO_TIMEOUT, 0, 0, 9)});
   EXPECT_TRUE(U().btnJ1939SwitchToServiceMode->isEnabled());
 
   mPrompter.mShown.clear();
+  running = U().PanelLanterTest;
   QTest::mouseClick(U().PanelLanterTest, Qt::LeftButton);
   EXPECT_EQ(mPrompter.mShown.size(), 3);
   EXPECT_TRUE(U().PanelLanterTest->isEnabled());
+  EXPECT_FALSE(enabledDuringExchange);
+  running = nullptr;
   EXPECT_TRUE(U().MemoTest->toPlainText().endsWith(QStringLiteral("Status:  0x00")));
 
   mPrompter.mShown.clear();
