@@ -4,6 +4,10 @@
 
 namespace sim {
 
+namespace {
+constexpr std::chrono::microseconds kAwakeWait{2500};
+}  // namespace
+
 SimPort::SimPort(SimBus& bus, size_t capacity) : mBus(bus), mCapacity(capacity) {
   mBus.attach(this);
 }
@@ -48,12 +52,12 @@ uint32_t SimPort::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
       std::this_thread::sleep_until(wake);
       continue;
     }
-    // On the timed bus a frame is due within microseconds: a late wake-up would stretch the bus time,
-    // so the last stretch is waited out awake.
-    if (wake - now > std::chrono::microseconds(500))
-      std::this_thread::sleep_until(wake - std::chrono::microseconds(300));
-    else
-      std::this_thread::yield();
+    // On the timed bus the next frame ends within a frame time (up to about 1.2 ms at 125 kbit/s): a
+    // late wake-up would stretch the bus time, and on a busy machine a thread that sleeps that briefly
+    // wakes milliseconds late. So waits up to two frames are waited out awake, and longer ones sleep
+    // until shortly before the frame ends. The awake wait does not yield either: on a busy machine a
+    // yield hands the processor to another program for a whole time slice.
+    if (wake - now > kAwakeWait) std::this_thread::sleep_until(wake - kAwakeWait / 2);
   }
 }
 
