@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "../unit/device/TurnPrompter.h"
 #include "DevODScanPage.h"
 #include "GuiFixture.h"
 #include "TTabEntwicklung.h"
@@ -14,16 +15,6 @@
 #include "ui_DevODScanPage.h"
 
 namespace {
-
-// A prompter that lets the test act at each turn of the window, as the user would.
-class TurnPrompter : public ScriptedPrompter {
- public:
-  std::function<void()> onTurn;
-  void processEvents() override {
-    ScriptedPrompter::processEvents();
-    if (onTurn) onTurn();
-  }
-};
 
 class ODScanPageTest : public GuiFixture {
  protected:

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "DeviceTestSupport.h"
+#include "TurnPrompter.h"
 #include "device/DeviceErrorText.h"
 #include "device/ODScanText.h"
 #include "device/ODScanner.h"
@@ -37,16 +38,6 @@ class ScanTestNode : public sim::SimCanOpenNode {
     a.Data[7] = 0x12;
     sendFrame(a);
     return true;
-  }
-};
-
-// A prompter that runs an action at each turn of the window, as a click would.
-class TurnPrompter : public ScriptedPrompter {
- public:
-  std::function<void()> onTurn;
-  void processEvents() override {
-    ScriptedPrompter::processEvents();
-    if (onTurn) onTurn();
   }
 };
 
