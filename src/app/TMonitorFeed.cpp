@@ -48,14 +48,16 @@ void TMonitorFeed::frame(const CanMsg& msg, bool transmitted, time_point when) {
 
 void TMonitorFeed::readIdleBus() {
   // Only between exchanges: an exchange (or an operation holding the bus) reads its own answers, and
-  // its frames reach the pane through the tap anyway. The reads pass the tap like any other.
-  if (!mActive || !mDriver.isLoaded() || mDriver.inCall() || tBusExchange::Busy()) return;
-  const tBusExchange exchange;
-  if (!exchange.acquired()) return;
+  // its frames reach the pane through the tap anyway. The reads pass the tap like any other. The bus is
+  // not taken for them: a Qt channel lets the window's timers run inside a read, and a measurement tick
+  // that comes due there must still get its exchange, not skip its turn.
+  if (mReading || !mActive || !mDriver.isLoaded() || mDriver.inCall() || tBusExchange::Busy()) return;
+  mReading = true;
   CanMsg msg;
-  for (int n = 0; n < cMaxIdleReads; ++n) {
+  for (int n = 0; n < cMaxIdleReads && !tBusExchange::Busy(); ++n) {
     if (mDriver.Read(msg) != CAN_ERR_OK) break;
   }
+  mReading = false;
 }
 
 void TMonitorFeed::flush() {

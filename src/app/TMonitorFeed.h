@@ -49,4 +49,5 @@ class TMonitorFeed : public QObject, public ICanFrameTap {
   std::deque<Entry> mQueue;
   qint64 mLeftOut = 0;
   bool mActive = false;
+  bool mReading = false;  // inside readIdleBus (a timer may fire again inside a read)
 };
