@@ -123,27 +123,14 @@ bool tFactoryCalibration::ReadOldRegisters() {
 }
 
 bool tFactoryCalibration::WriteSpan(long double pValue) {
-  bool ok = false;
-  if (mFamily == tRegisterFamily::Integer) {
-    const int32_t limitLow = mDMU.DMUType() == dtM7X ? -32768 : 0;
-    const int32_t limitHigh = mDMU.DMUType() == dtM7X ? 32767 : 65535;
-    if (!(pValue >= limitLow && pValue <= limitHigh)) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
-    ok = mRegisters.WriteFS(int32_t(pValue));
-  } else {
-    if (!std::isfinite(float(pValue))) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
-    ok = mRegisters.WriteKB(float(pValue));
-  }
-  if (!ok) mPrompter.error(CalText::Text(CalText::ProgramFSFailed));
-  return ok;
+  return WriteRegister(true, pValue);
 }
 
 bool tFactoryCalibration::WriteZero(long double pValue) {
+  return WriteRegister(false, pValue);
+}
+
+bool tFactoryCalibration::WriteRegister(bool pSpan, long double pValue) {
   bool ok = false;
   if (mFamily == tRegisterFamily::Integer) {
     const int32_t limitLow = mDMU.DMUType() == dtM7X ? -32768 : 0;
@@ -152,15 +139,15 @@ bool tFactoryCalibration::WriteZero(long double pValue) {
       Stop(CalText::RegisterOutOfRange);
       return false;
     }
-    ok = mRegisters.WriteZS(int32_t(pValue));
+    ok = pSpan ? mRegisters.WriteFS(int32_t(pValue)) : mRegisters.WriteZS(int32_t(pValue));
   } else {
     if (!std::isfinite(float(pValue))) {
       Stop(CalText::RegisterOutOfRange);
       return false;
     }
-    ok = mRegisters.WriteKA(float(pValue));
+    ok = pSpan ? mRegisters.WriteKB(float(pValue)) : mRegisters.WriteKA(float(pValue));
   }
-  if (!ok) mPrompter.error(CalText::Text(CalText::ProgramZSFailed));
+  if (!ok) mPrompter.error(CalText::Text(pSpan ? CalText::ProgramFSFailed : CalText::ProgramZSFailed));
   return ok;
 }
 

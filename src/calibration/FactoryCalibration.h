@@ -85,6 +85,8 @@ class tFactoryCalibration {
   // Writes the span (FS / KB) or zero (ZS / KA) register; shows the register's message on failure.
   bool WriteSpan(long double pValue);
   bool WriteZero(long double pValue);
+  // The two above in one: pSpan picks the register, the value is checked against its range first.
+  bool WriteRegister(bool pSpan, long double pValue);
   bool Target(double pBar, uint16_t& pSignal);
   void Stop(int pReasonId);
 
