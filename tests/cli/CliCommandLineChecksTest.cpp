@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
@@ -45,10 +44,7 @@ TEST(CliChecks, SdoWriteRefusesAValueThatDoesNotFitItsLength) {
 }
 
 TEST(CliChecks, ABadDeviceListIsAUsageErrorEverywhere) {
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const QString served = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(probe.serverPort());
-  probe.close();
+  const QString served = FreeVirtualChannel();
   for (const QString& devices :
        {QStringLiteral("1=NOPE"), QStringLiteral("1=TXB,range=x"), QStringLiteral("200=TXB"),
         QStringLiteral("1=TXB,late=soon"), QStringLiteral("xx"), QStringLiteral("1=TXB;1=TXA")}) {
@@ -86,10 +82,7 @@ TEST(CliChecks, HexWritesTheImageWholeOrLeavesTheOldFile) {
 }
 
 TEST(CliChecks, TheBusServerRefusesAnOverlongControlLineAsOneBadLine) {
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const QString channel = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(probe.serverPort());
-  probe.close();
+  const QString channel = FreeVirtualChannel();
   QProcess server;
   server.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
                {"sim", "serve", "--channel", channel, "--devices", "7=FOREIGN"});

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include "CliTestSupport.h"
 
 namespace {
@@ -62,22 +60,9 @@ TEST(CliSdo, BadChannelFailsWithTheInitText) {
 
 // The simulated devices served by one process on Qt's virtual bus answer another process.
 TEST(CliSimServe, VirtualBusAcrossTwoProcesses) {
-  QTcpServer probe;  // pick a free port, so that tests running side by side keep apart
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probe.serverPort();
-  probe.close();
-  const QString channel = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port);
-
-  QProcess server;
-  server.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-               {"sim", "serve", "--channel", channel, "--devices", "7=FOREIGN"});
-  ASSERT_TRUE(server.waitForStarted());
-  QString serverErr;
-  for (int i = 0; i < 100 && !serverErr.contains("serving"); ++i) {
-    server.waitForReadyRead(100);
-    serverErr += QString::fromLocal8Bit(server.readAllStandardError());
-  }
-  ASSERT_TRUE(serverErr.contains("serving")) << serverErr.toStdString();
+  ServedBus bus(QStringLiteral("7=FOREIGN"));
+  ASSERT_TRUE(bus.ready) << bus.log.toStdString();
+  const QString& channel = bus.channel;
 
   const CliRun r = RunCli({"--channel", channel, "--node", "7", "sdo", "read", "1018", "1"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -85,9 +70,6 @@ TEST(CliSimServe, VirtualBusAcrossTwoProcesses) {
   const CliRun absent =
       RunCli({"--channel", channel, "--node", "8", "--timeout", "50", "sdo", "read", "1018", "1"});
   EXPECT_EQ(absent.exitCode, 1);
-
-  server.write("quit\n");
-  if (!server.waitForFinished(3000)) server.kill();
 }
 
 }  // namespace

@@ -4,44 +4,11 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
 
 namespace {
-
-// sendaro-cli sim serve on a virtual bus of its own, so that settings outlive one command.
-class ServedBus {
- public:
-  explicit ServedBus(const QString& devices) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    channel = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(probe.serverPort());
-    probe.close();
-    mServer.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-                  {"sim", "serve", "--channel", channel, "--devices", devices});
-    mServer.waitForStarted();
-    QString err;
-    for (int i = 0; i < 100 && !err.contains("serving"); ++i) {
-      mServer.waitForReadyRead(100);
-      err += QString::fromLocal8Bit(mServer.readAllStandardError());
-    }
-    ready = err.contains("serving");
-  }
-  ~ServedBus() {
-    mServer.write("quit\n");
-    if (!mServer.waitForFinished(3000)) mServer.kill();
-  }
-  CliRun run(const QStringList& args) {
-    return RunCli(QStringList{"--lang", "en", "--timeout", "100", "--channel", channel} + args);
-  }
-  QString channel;
-  bool ready = false;
-
- private:
-  QProcess mServer;
-};
 
 TEST(CliSettings, PdoAndFilterShowAndChange) {
   CliRun r = RunCli({"--lang", "en", "--node", "1", "pdo"});

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 
 // Runs sendaro-cli with the given arguments and collects what it prints.
 struct CliRun {
@@ -26,3 +27,40 @@ inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000) {
   r.err = QString::fromLocal8Bit(p.readAllStandardError());
   return r;
 }
+
+// A channel of Qt's virtual bus on a port that is free now, so that tests running side by side keep apart.
+inline QString FreeVirtualChannel() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(probe.serverPort());
+}
+
+// sendaro-cli sim serve in a process of its own, on a free virtual bus: its devices outlive one command and
+// answer other processes.
+class ServedBus {
+ public:
+  explicit ServedBus(const QString& devices) {
+    channel = FreeVirtualChannel();
+    mServer.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
+                  {"sim", "serve", "--channel", channel, "--devices", devices});
+    mServer.waitForStarted();
+    for (int i = 0; i < 100 && !log.contains("serving"); ++i) {
+      mServer.waitForReadyRead(100);
+      log += QString::fromLocal8Bit(mServer.readAllStandardError());
+    }
+    ready = log.contains("serving");
+  }
+  ~ServedBus() {
+    mServer.write("quit\n");
+    if (!mServer.waitForFinished(3000)) mServer.kill();
+  }
+  CliRun run(const QStringList& args) {
+    return RunCli(QStringList{"--lang", "en", "--timeout", "100", "--channel", channel} + args);
+  }
+  QString channel;
+  bool ready = false;
+  QString log;  // what the server printed until it was ready
+
+ private:
+  QProcess mServer;
+};

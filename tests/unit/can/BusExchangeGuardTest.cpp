@@ -1,10 +1,9 @@
 // One exchange at a time: a timer tick that falls inside a slow exchange does not go onto the bus.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTcpServer>
 #include <QTimer>
 
+#include "CliTestSupport.h"
 #include "SimBusFixture.h"
 #include "can/tBusExchange.h"
 #include "sim/SimCanOpenNode.h"
@@ -101,21 +100,9 @@ TEST_F(BusExchangeGuardTest, AHoldMakesTicksSkipWhileTheOperationsOwnExchangesRu
 // The same on Qt's virtual bus, where the wait runs the event loop and a real timer fires inside it:
 // the simulated node (answering 300 ms late) is served by another process.
 TEST(BusExchangeGuardVirtualBus, TimerTickInsideASlowExchange) {
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probe.serverPort();
-  probe.close();
-  const QString channel = QStringLiteral("virtualcan:tcp://127.0.0.1:%1/can0").arg(port);
-  QProcess server;
-  server.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-               {"sim", "serve", "--channel", channel, "--devices", "5=TXB,late=300"});
-  ASSERT_TRUE(server.waitForStarted());
-  QString serverErr;
-  for (int i = 0; i < 100 && !serverErr.contains("serving"); ++i) {
-    server.waitForReadyRead(100);
-    serverErr += QString::fromLocal8Bit(server.readAllStandardError());
-  }
-  ASSERT_TRUE(serverErr.contains("serving")) << serverErr.toStdString();
+  ServedBus server(QStringLiteral("5=TXB,late=300"));
+  ASSERT_TRUE(server.ready) << server.log.toStdString();
+  const QString& channel = server.channel;
 
   sim::Simulation::instance().clear();
   PcanDriver::process().setChannel(channel);
@@ -144,9 +131,6 @@ TEST(BusExchangeGuardVirtualBus, TimerTickInsideASlowExchange) {
   EXPECT_EQ(tickResult, SDO_DRIVER_ERROR);
   EXPECT_EQ(tickErr, CAN_ERR_EXCHANGE_RUNNING);
   adapter.Close();
-
-  server.write("quit\n");
-  if (!server.waitForFinished(3000)) server.kill();
 }
 
 }  // namespace
