@@ -17,6 +17,9 @@ class CanChannel {
   virtual uint32_t write(const CanMsg& msg) = 0;
   virtual uint32_t read(CanMsg& msg) = 0;
   virtual uint32_t readTimeout(CanMsg& msg, uint32_t timeoutMs) = 0;
+  // Makes a waiting readTimeout return at once, or the next one when none waits. Called from another
+  // thread than the one that reads (the only call that is).
+  virtual void wake() = 0;
 
   // Why the last call failed, in words (empty when there is nothing to say).
   QString errorText() const { return mError; }

@@ -1,10 +1,12 @@
 // The driver library's C entry points. Built twice: libpcan_usb.so (two-argument CAN_Init) and
 // libpcan_dng.so (five-argument CAN_Init, PCAN_DONGLE). Besides the six classic entry points it
 // offers CAN_SetChannel (which channel CAN_Init opens), CAN_ReadTimeout (a read that waits) and
-// CAN_GetErrorText (why the last call failed).
+// CAN_GetErrorText (why the last call failed) and CAN_Wake (ends a waiting CAN_ReadTimeout from another
+// thread). Every call but CAN_Wake comes from one thread, the caller's bus thread.
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "can/BitTiming.h"
 #include "can/CanMsg.h"
@@ -18,6 +20,8 @@ struct LibraryState {
   QString channelSpec = QStringLiteral("socketcan:can0");
   std::unique_ptr<CanChannel> channel;
   QString lastError;
+  // Held while the channel is replaced or closed, and by CAN_Wake: the one call from another thread.
+  std::mutex channelMutex;
 };
 
 LibraryState& state() {
@@ -29,6 +33,7 @@ uint32_t initChannel(uint16_t btr) {
   LibraryState& s = state();
   s.lastError.clear();
   if (s.channel) {
+    std::lock_guard lock(s.channelMutex);
     s.channel->close();
     s.channel.reset();
   }
@@ -48,6 +53,7 @@ uint32_t initChannel(uint16_t btr) {
     s.lastError = channel->errorText();
     return rc;
   }
+  std::lock_guard lock(s.channelMutex);
   s.channel = std::move(channel);
   return CAN_ERR_OK;
 }
@@ -68,6 +74,7 @@ SENDARO_EXPORT uint32_t CAN_Init(uint16_t wBTR0BTR1, int /*CANMsgType*/) {
 SENDARO_EXPORT uint32_t CAN_Close() {
   LibraryState& s = state();
   if (!s.channel) return CAN_ERR_OK;
+  std::lock_guard lock(s.channelMutex);
   const uint32_t rc = s.channel->close();
   s.channel.reset();
   return rc;
@@ -90,6 +97,13 @@ SENDARO_EXPORT uint32_t CAN_Read(CanMsg* msg) {
 SENDARO_EXPORT uint32_t CAN_ReadTimeout(CanMsg* msg, uint32_t timeoutMs) {
   if (!msg) return CAN_ERR_ILLPARAMVAL;
   return state().channel ? state().channel->readTimeout(*msg, timeoutMs) : CAN_ERR_QRCVEMPTY;
+}
+
+SENDARO_EXPORT uint32_t CAN_Wake() {
+  LibraryState& s = state();
+  std::lock_guard lock(s.channelMutex);
+  if (s.channel) s.channel->wake();
+  return CAN_ERR_OK;
 }
 
 SENDARO_EXPORT uint32_t CAN_VersionInfo(char* buffer) {

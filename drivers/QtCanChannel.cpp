@@ -1,7 +1,6 @@
 #include "drivers/QtCanChannel.h"
 
 #include <QCanBus>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVariant>
@@ -103,7 +102,7 @@ uint32_t QtCanChannel::write(const CanMsg& msg) {
   if (!mDevice) return CAN_ERR_ILLCLIENT;
   if (msg.Len > 8) return CAN_ERR_ILLPARAMVAL;
   if (mDevice->framesToWrite() > 512) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    runLoop(10, true);  // let the plugin hand queued frames to the interface
     if (mDevice->framesToWrite() > 512) return CAN_ERR_QXMTFULL;
   }
   if (!mDevice->writeFrame(FrameOfCanMsg(msg))) {
@@ -123,19 +122,44 @@ bool QtCanChannel::takeFrame(CanMsg& msg) {
 uint32_t QtCanChannel::read(CanMsg& msg) {
   if (!mDevice) return CAN_ERR_QRCVEMPTY;
   if (takeFrame(msg)) return CAN_ERR_OK;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  runLoop(0, false);  // take in what the plugin has pending
   return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
 }
 
 uint32_t QtCanChannel::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
   if (!mDevice) return CAN_ERR_QRCVEMPTY;
-  if (read(msg) == CAN_ERR_OK) return CAN_ERR_OK;
+  if (takeFrame(msg)) return CAN_ERR_OK;
+  runLoop(timeoutMs, false);
+  return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
+}
+
+void QtCanChannel::runLoop(uint32_t timeoutMs, bool waitForWritten) {
   QEventLoop loop;
+  {
+    std::lock_guard lock(mWakeMutex);
+    if (mWakeRequested) {
+      mWakeRequested = false;
+      if (timeoutMs > 0) return;
+    }
+    mLoop = &loop;
+  }
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(mDevice.get(), &QCanBusDevice::framesReceived, &loop, &QEventLoop::quit);
+  if (waitForWritten)
+    QObject::connect(mDevice.get(), &QCanBusDevice::framesWritten, &loop, &QEventLoop::quit);
+  else
+    QObject::connect(mDevice.get(), &QCanBusDevice::framesReceived, &loop, &QEventLoop::quit);
   timer.start(int(timeoutMs));
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
+  std::lock_guard lock(mWakeMutex);
+  mLoop = nullptr;
+  mWakeRequested = false;
+}
+
+void QtCanChannel::wake() {
+  std::lock_guard lock(mWakeMutex);
+  mWakeRequested = true;
+  // Posted to the reading thread's loop: quit runs there (a loop that ended meanwhile drops the event).
+  if (mLoop) QMetaObject::invokeMethod(mLoop, &QEventLoop::quit, Qt::QueuedConnection);
 }

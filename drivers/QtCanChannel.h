@@ -2,11 +2,15 @@
 
 #include <QCanBusDevice>
 #include <memory>
+#include <mutex>
+
+class QEventLoop;
 
 #include "drivers/CanChannel.h"
 
-// A real (or Qt-virtual) adapter reached through a Qt Serial Bus plugin. Qt delivers frames through
-// the event loop; reads let Qt take in pending frames without handing user input to any window.
+// A real (or Qt-virtual) adapter reached through a Qt Serial Bus plugin. Qt delivers frames through the
+// event loop of the thread that opened the channel (the caller's bus thread, which calls everything but
+// wake()): a read runs that thread's loop until a frame comes, the time-out passes or wake() is called.
 class QtCanChannel : public CanChannel {
  public:
   QtCanChannel(const QString& plugin, const QString& interfaceName);
@@ -17,8 +21,12 @@ class QtCanChannel : public CanChannel {
   uint32_t write(const CanMsg& msg) override;
   uint32_t read(CanMsg& msg) override;
   uint32_t readTimeout(CanMsg& msg, uint32_t timeoutMs) override;
+  void wake() override;
 
  private:
+  // Runs the thread's event loop until a frame arrives, the frames were written (waitForWritten) or
+  // timeoutMs pass; wake() ends it early.
+  void runLoop(uint32_t timeoutMs, bool waitForWritten);
   bool connectAt(uint32_t bitRate, bool setBitRate);
   // The bit rate an interface already runs at (SocketCAN), or 0 when unknown.
   uint32_t currentBitRate() const;
@@ -27,4 +35,7 @@ class QtCanChannel : public CanChannel {
   QString mPlugin;
   QString mInterface;
   std::unique_ptr<QCanBusDevice> mDevice;
+  std::mutex mWakeMutex;
+  QEventLoop* mLoop = nullptr;  // the running read's loop (guarded by mWakeMutex)
+  bool mWakeRequested = false;  // guarded by mWakeMutex
 };

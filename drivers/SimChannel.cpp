@@ -43,3 +43,7 @@ uint32_t SimChannel::read(CanMsg& msg) {
 uint32_t SimChannel::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
   return mPort ? mPort->readTimeout(msg, timeoutMs) : CAN_ERR_QRCVEMPTY;
 }
+
+void SimChannel::wake() {
+  if (mPort) mPort->wake();
+}

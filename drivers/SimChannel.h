@@ -15,6 +15,7 @@ class SimChannel : public CanChannel {
   uint32_t write(const CanMsg& msg) override;
   uint32_t read(CanMsg& msg) override;
   uint32_t readTimeout(CanMsg& msg, uint32_t timeoutMs) override;
+  void wake() override;
 
  private:
   QString mDevices;

@@ -7,11 +7,13 @@
 namespace sim {
 
 void SimBus::attach(SimEndpoint* endpoint) {
+  std::lock_guard lock(mMutex);
   if (std::find(mEndpoints.begin(), mEndpoints.end(), endpoint) == mEndpoints.end())
     mEndpoints.push_back(endpoint);
 }
 
 void SimBus::detach(SimEndpoint* endpoint) {
+  std::lock_guard lock(mMutex);
   mEndpoints.erase(std::remove(mEndpoints.begin(), mEndpoints.end(), endpoint), mEndpoints.end());
   for (Pending& p : mQueue)
     if (p.from == endpoint) p.from = nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,10 +17,15 @@ namespace sim {
 // rate, in time order. Delivery is synchronous (a node's answer is queued while the request is being
 // delivered); frames can also be sent with a delay, and are released once their time has come and
 // someone looks at the bus or sends on it: a frame that is due leaves before any frame sent after
-// its time. The bus lives on one thread (the program's GUI or main thread).
+// its time. The bus is driven by the thread that reads its ports (the program's bus thread); another
+// thread that looks at or changes the simulation (the simulation window, a test) holds mutex() meanwhile.
 class SimBus {
  public:
   using clock = std::chrono::steady_clock;
+
+  // Held by the ports around each read and write, and by every other thread while it looks at or
+  // changes the bus or its devices.
+  std::recursive_mutex& mutex() { return mMutex; }
 
   void attach(SimEndpoint* endpoint);
   void detach(SimEndpoint* endpoint);
@@ -85,6 +91,7 @@ class SimBus {
   // Moves the delayed frames that are due into the delivery queue, earliest first.
   void releaseDue();
 
+  std::recursive_mutex mMutex;
   std::vector<SimEndpoint*> mEndpoints;
   std::deque<Pending> mQueue;
   std::vector<Delayed> mDelayed;

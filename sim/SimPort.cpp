@@ -26,12 +26,14 @@ void SimPort::receive(const CanMsg& msg) {
 
 uint32_t SimPort::write(const CanMsg& msg) {
   if (msg.Len > 8) return CAN_ERR_ILLPARAMVAL;
+  std::lock_guard lock(mBus.mutex());
   if (const uint32_t refused = mBus.writeRefusal()) return refused;
   mBus.send(this, msg);
   return CAN_ERR_OK;
 }
 
 uint32_t SimPort::read(CanMsg& msg) {
+  std::lock_guard lock(mBus.mutex());
   if (mQueue.empty()) mBus.pump();
   if (mQueue.empty()) return CAN_ERR_QRCVEMPTY;
   msg = mQueue.front();
@@ -46,10 +48,18 @@ uint32_t SimPort::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
     if (rc == CAN_ERR_OK) return rc;
     const auto now = SimBus::clock::now();
     if (now >= deadline) return CAN_ERR_QRCVEMPTY;
-    const auto due = mBus.nextDue();
+    if (mWakeRequested.exchange(false)) return CAN_ERR_QRCVEMPTY;
+    std::optional<SimBus::clock::time_point> due;
+    bool timed;
+    {
+      std::lock_guard lock(mBus.mutex());
+      due = mBus.nextDue();
+      timed = mBus.timing().enabled();
+    }
     const auto wake = due && *due < deadline ? *due : deadline;
-    if (!mBus.timing().enabled()) {
-      std::this_thread::sleep_until(wake);
+    if (!timed) {
+      std::unique_lock lock(mWakeMutex);
+      mWakeCv.wait_until(lock, wake, [this] { return mWakeRequested.load(); });
       continue;
     }
     // On the timed bus the next frame ends within a frame time (up to about 1.2 ms at 125 kbit/s): a
@@ -57,11 +67,23 @@ uint32_t SimPort::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
     // wakes milliseconds late. So waits up to two frames are waited out awake, and longer ones sleep
     // until shortly before the frame ends. The awake wait does not yield either: on a busy machine a
     // yield hands the processor to another program for a whole time slice.
-    if (wake - now > kAwakeWait) std::this_thread::sleep_until(wake - kAwakeWait / 2);
+    if (wake - now > kAwakeWait) {
+      std::unique_lock lock(mWakeMutex);
+      mWakeCv.wait_until(lock, wake - kAwakeWait / 2, [this] { return mWakeRequested.load(); });
+    }
   }
 }
 
+void SimPort::wake() {
+  {
+    std::lock_guard lock(mWakeMutex);
+    mWakeRequested.store(true);
+  }
+  mWakeCv.notify_all();
+}
+
 uint32_t SimPort::status() const {
+  std::lock_guard lock(mBus.mutex());
   return mOverrun ? CAN_ERR_QOVERRUN : CAN_ERR_OK;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 #include "sim/SimBus.h"
 
@@ -20,6 +23,8 @@ class SimPort : public SimEndpoint {
   uint32_t read(CanMsg& msg);
   // Waits up to timeoutMs for a frame, sleeping until a delayed frame falls due.
   uint32_t readTimeout(CanMsg& msg, uint32_t timeoutMs);
+  // Ends a waiting readTimeout at once (or the next one, when none waits); any thread.
+  void wake();
   uint32_t status() const;
   void clear() { mQueue.clear(); }
   size_t pending() const { return mQueue.size(); }
@@ -29,6 +34,9 @@ class SimPort : public SimEndpoint {
   std::deque<CanMsg> mQueue;
   size_t mCapacity;
   bool mOverrun = false;
+  std::mutex mWakeMutex;
+  std::condition_variable mWakeCv;
+  std::atomic<bool> mWakeRequested{false};
 };
 
 }  // namespace sim

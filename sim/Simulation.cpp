@@ -11,6 +11,7 @@ Simulation& Simulation::instance() {
 }
 
 void Simulation::configure(const QString& devices) {
+  std::lock_guard lock(mBus.mutex());
   // Options of the bus itself stand in the list as plain words: "timed" (real bus time).
   QStringList deviceEntries;
   bool timed = false;
@@ -33,6 +34,7 @@ void Simulation::configure(const QString& devices) {
 }
 
 void Simulation::clear() {
+  std::lock_guard lock(mBus.mutex());
   mNodes.clear();
   mBus.clearDelayed();
   mBus.refuseWrites(0);

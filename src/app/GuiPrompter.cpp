@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "common/tAppUtils.h"
+#include "jobs/tJobRunner.h"
 
 namespace {
 
@@ -62,24 +63,30 @@ QMessageBox::Icon iconOf(IPrompter::Kind kind) {
 
 IPrompter::Button GuiPrompter::message(Kind kind, const QString& text, Buttons buttons,
                                        const QString& title) {
-  QMessageBox box(iconOf(kind), title.isEmpty() ? tAppUtils::ApplicationTitle() : title, text,
-                  toBoxButtons(buttons), QApplication::activeWindow());
-  if (buttons & Yes) box.setDefaultButton(QMessageBox::Yes);
-  // A cancelled box (Escape, close box) answers with the last offered button of Cancel, No, Ok.
-  const int result = box.exec();
-  Button answer = fromBoxButton(result);
+  // A job asks from its worker: the box shows on the GUI thread while the job waits for the answer.
+  // A cancelled box (Escape, close box), or one the ending program no longer shows, answers with the
+  // last offered button of Cancel, No, Ok.
+  Button answer = NoButton;
+  tJobRunner::CallOnGui([&] {
+    QMessageBox box(iconOf(kind), title.isEmpty() ? tAppUtils::ApplicationTitle() : title, text,
+                    toBoxButtons(buttons), QApplication::activeWindow());
+    if (buttons & Yes) box.setDefaultButton(QMessageBox::Yes);
+    answer = fromBoxButton(box.exec());
+  });
   if (answer == NoButton) answer = (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
   return answer;
 }
 
 QString GuiPrompter::openFileName(const QString& title, const QString& filter, const QString& dir) {
-  return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter);
+  QString name;
+  tJobRunner::CallOnGui(
+      [&] { name = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter); });
+  return name;
 }
 
 QString GuiPrompter::saveFileName(const QString& title, const QString& filter, const QString& dir) {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, dir, filter);
-}
-
-void GuiPrompter::processEvents() {
-  QCoreApplication::processEvents();
+  QString name;
+  tJobRunner::CallOnGui(
+      [&] { name = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, dir, filter); });
+  return name;
 }

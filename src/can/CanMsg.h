@@ -40,6 +40,9 @@ constexpr uint32_t CAN_ERR_ILLCLIENT = 0x1C00;
 constexpr uint32_t CAN_ERR_RESOURCE = 0x2000;
 constexpr uint32_t CAN_ERR_ILLPARAMTYPE = 0x4000;
 constexpr uint32_t CAN_ERR_ILLPARAMVAL = 0x8000;
+// The program's own code beside the driver's: the running job was cancelled, the request was not sent
+// or its answer no longer awaited.
+constexpr uint32_t CAN_ERR_CANCELLED = 0x10000;
 
 // Signatures of the driver library's entry points. The six classic ones are required; the
 // extended ones (channel choice, timed read, last error text) are optional.
@@ -55,4 +58,6 @@ using CAN_VersionInfo_t = uint32_t (*)(char* buffer);
 using CAN_SetChannel_t = uint32_t (*)(const char* channel);
 using CAN_ReadTimeout_t = uint32_t (*)(CanMsg* msg, uint32_t timeoutMs);
 using CAN_GetErrorText_t = uint32_t (*)(char* buffer, uint32_t size);
+// Makes a read that waits (CAN_ReadTimeout) return at once; callable from any thread.
+using CAN_Wake_t = uint32_t (*)();
 }

@@ -89,6 +89,7 @@ void PcanDriver::Load(uint8_t hwType) {
   mSetChannel = reinterpret_cast<CAN_SetChannel_t>(::dlsym(handle, "CAN_SetChannel"));
   mReadTimeout = reinterpret_cast<CAN_ReadTimeout_t>(::dlsym(handle, "CAN_ReadTimeout"));
   mErrorText = reinterpret_cast<CAN_GetErrorText_t>(::dlsym(handle, "CAN_GetErrorText"));
+  mWake = reinterpret_cast<CAN_Wake_t>(::dlsym(handle, "CAN_Wake"));
   mHandle = handle;
   mPath = path;
   mDongleLibrary = hwType != 0;
@@ -132,20 +133,32 @@ struct CallScope {
 }  // namespace
 
 void PcanDriver::addTap(ICanFrameTap* tap) {
+  std::lock_guard lock(mTapMutex);
   if (tap && std::find(mTaps.begin(), mTaps.end(), tap) == mTaps.end()) mTaps.push_back(tap);
 }
 
 void PcanDriver::removeTap(ICanFrameTap* tap) {
+  // Held while the taps are called: once this returns, the tap is called no more and may go.
+  std::lock_guard lock(mTapMutex);
   mTaps.erase(std::remove(mTaps.begin(), mTaps.end(), tap), mTaps.end());
+}
+
+void PcanDriver::callTaps(const CanMsg& msg, bool transmitted) {
+  std::lock_guard lock(mTapMutex);
+  if (mTaps.empty()) return;
+  const auto now = std::chrono::system_clock::now();
+  for (ICanFrameTap* tap : mTaps) tap->frame(msg, transmitted, now);
 }
 
 void PcanDriver::tapRead(uint32_t rc, const CanMsg& msg) {
   // A frame came back unless the queue was empty or the call itself was refused (codes above the
   // status bits).
-  if (mTaps.empty() || (rc & CAN_ERR_QRCVEMPTY) || (rc & ~0xFFu)) return;
-  const auto now = std::chrono::system_clock::now();
-  const std::vector<ICanFrameTap*> taps = mTaps;  // a tap may remove itself
-  for (ICanFrameTap* tap : taps) tap->frame(msg, false, now);
+  if ((rc & CAN_ERR_QRCVEMPTY) || (rc & ~0xFFu)) return;
+  callTaps(msg, false);
+}
+
+void PcanDriver::Wake() {
+  if (mWake) mWake();
 }
 
 uint32_t PcanDriver::Write(CanMsg& msg) {
@@ -155,11 +168,7 @@ uint32_t PcanDriver::Write(CanMsg& msg) {
     CallScope scope(mCallDepth);
     rc = mWrite(&msg);
   }
-  if (rc == CAN_ERR_OK && !mTaps.empty()) {
-    const auto now = std::chrono::system_clock::now();
-    const std::vector<ICanFrameTap*> taps = mTaps;
-    for (ICanFrameTap* tap : taps) tap->frame(msg, true, now);
-  }
+  if (rc == CAN_ERR_OK) callTaps(msg, true);
   return rc;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "can/CanMsg.h"
@@ -44,13 +45,18 @@ class PcanDriver {
   // Waits up to timeoutMs for a frame; without the library's timed read it polls gently.
   uint32_t ReadTimeout(CanMsg& msg, uint32_t timeoutMs);
   bool hasTimedRead() const { return mReadTimeout != nullptr; }
+  // Makes a waiting ReadTimeout return at once (any thread); without the library's wake entry point the
+  // read simply runs to its time-out.
+  void Wake();
+  bool hasWake() const { return mWake != nullptr && mReadTimeout != nullptr && mUseTimedRead; }
   // Whether ReadTimeout uses the library's timed read where there is one (a benchmark switches it off to
   // measure the waiting of a library without it).
   void setUseTimedRead(bool use) { mUseTimedRead = use; }
   // The library's explanation of its last failure, when it offers one.
   QString lastErrorText() const;
 
-  // Taps see every frame written or read through this driver (bus trace, live monitor).
+  // Taps see every frame written or read through this driver (bus trace, live monitor). They are called
+  // on the thread that reads and writes (the bus thread) and may be added and removed from any thread.
   void addTap(ICanFrameTap* tap);
   void removeTap(ICanFrameTap* tap);
   // True while a write or read call is inside the library (a reader outside the exchanges waits).
@@ -62,6 +68,9 @@ class PcanDriver {
   void requireLoaded() const;
   void tapRead(uint32_t rc, const CanMsg& msg);
 
+  void callTaps(const CanMsg& msg, bool transmitted);
+
+  std::mutex mTapMutex;
   std::vector<ICanFrameTap*> mTaps;
   int mCallDepth = 0;
   std::chrono::nanoseconds mUnansweredWait{};
@@ -83,4 +92,5 @@ class PcanDriver {
   CAN_SetChannel_t mSetChannel = nullptr;
   CAN_ReadTimeout_t mReadTimeout = nullptr;
   CAN_GetErrorText_t mErrorText = nullptr;
+  CAN_Wake_t mWake = nullptr;
 };

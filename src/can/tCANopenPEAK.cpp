@@ -3,7 +3,8 @@
 #include <chrono>
 
 #include "can/PcanDriver.h"
-#include "can/tBusExchange.h"
+#include "can/tCanBus.h"
+#include "can/tFrameListener.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 
@@ -32,7 +33,7 @@ constexpr struct {
     {0x0000, 420}, {0x0001, 421}, {0x0002, 422}, {0x0004, 423}, {0x0008, 424},
     {0x0010, 425}, {0x0020, 426}, {0x0040, 427}, {0x0080, 428}, {0x0100, 429},
     {0x0200, 430}, {0x0400, 431}, {0x0800, 432}, {0x1400, 433}, {0x1800, 434},
-    {0x1C00, 435}, {0x2000, 436}, {0x4000, 437}, {0x8000, 438}, {CAN_ERR_EXCHANGE_RUNNING, 1200},
+    {0x1C00, 435}, {0x2000, 436}, {0x4000, 437}, {0x8000, 438}, {CAN_ERR_CANCELLED, 1200},
 };
 
 }  // namespace
@@ -40,18 +41,21 @@ constexpr struct {
 tCANopenPEAK::tCANopenPEAK() = default;
 tCANopenPEAK::~tCANopenPEAK() = default;
 
+tCanBus& tCANopenPEAK::bus() const {
+  return tCanBus::process();
+}
+
 uint32_t tCANopenPEAK::Init(uint8_t pBaudratenindex, uint8_t pHWType, uint16_t pAdresse, uint8_t pIRQ) {
   const uint16_t btr = BitTimingOfIndex(pBaudratenindex);
-  PcanDriver& driver = PcanDriver::process();
-  driver.Load(pHWType);
-  return driver.Init(btr, pHWType, pAdresse, pIRQ);
+  bus().driver().Load(pHWType);
+  return bus().Init(btr, pHWType, pAdresse, pIRQ);
 }
 
 uint32_t tCANopenPEAK::Close() {
-  return PcanDriver::process().Close();
+  return bus().Close();
 }
 uint32_t tCANopenPEAK::Status() {
-  return PcanDriver::process().Status();
+  return bus().Status();
 }
 
 uint32_t tCANopenPEAK::SendNMT(uint8_t command) {
@@ -86,52 +90,36 @@ uint32_t tCANopenPEAK::SYNC() {
   return WriteFrame(msg);
 }
 
-uint32_t tCANopenPEAK::WriteFrame(CanMsg& msg) {
-  return PcanDriver::process().Write(msg);
-}
-uint32_t tCANopenPEAK::ReadFrame(CanMsg& msg) {
-  return PcanDriver::process().Read(msg);
+std::unique_ptr<tCANopenPEAK::ListenScope> tCANopenPEAK::Listen(std::function<bool(const CanMsg&)> filter) {
+  std::unique_ptr<ListenScope> scope(new ListenScope(*this));
+  scope->mPrevious = std::move(mListener);
+  mListener = std::make_unique<tFrameListener>(bus(), std::move(filter));
+  return scope;
 }
 
-bool tCANopenPEAK::BusBusy() {
-  return tBusExchange::Busy();
+tCANopenPEAK::ListenScope::ListenScope(tCANopenPEAK& master) : mMaster(master) {}
+
+tCANopenPEAK::ListenScope::~ListenScope() {
+  mMaster.mListener = std::move(mPrevious);
+}
+
+uint32_t tCANopenPEAK::WriteFrame(CanMsg& msg) {
+  return bus().Write(msg, mListener.get());
+}
+
+uint32_t tCANopenPEAK::ReadFrame(CanMsg& msg) {
+  return mListener && mListener->take(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
 }
 
 bool tCANopenPEAK::WaitForFrame(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
                                 CanMsg& out) {
-  tBusExchange exchange;
-  if (!exchange.acquired()) return false;
-  return WaitForFrameInExchange(matches, timeoutMs, out);
-}
-
-bool tCANopenPEAK::WaitForFrameInExchange(const std::function<bool(const CanMsg&)>& matches,
-                                          uint32_t timeoutMs, CanMsg& out) {
-  using clock = std::chrono::steady_clock;
-  PcanDriver& driver = PcanDriver::process();
-  const auto start = clock::now();
-  const auto limit = std::chrono::milliseconds(timeoutMs);
-  while (true) {
-    const auto elapsed = clock::now() - start;
-    if (elapsed > limit) return false;
-    // Sleep in the driver until just past the limit, so that the next turn sees it elapsed.
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed).count() + 1;
-    const uint32_t rc = driver.ReadTimeout(out, static_cast<uint32_t>(remaining));
-    if (rc & CAN_ERR_QRCVEMPTY) continue;
-    if (matches(out)) return true;
-  }
+  return mListener && mListener->wait(matches, timeoutMs, out);
 }
 
 uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, uint8_t pSubindex,
                                 uint32_t& pData, uint32_t& pCAN_ERR, uint8_t pLen) {
   if (pLen > 4) throw eSendaro(QStringLiteral("Invalid SDO length %1!").arg(pLen));
   mLastAnswerSize = 0;
-  if (mBeforeExchange) mBeforeExchange();  // before the exchange is held: the window may act there
-  // A request sent now would take the answer of the exchange that is waiting (a timer tick inside it).
-  tBusExchange exchange;
-  if (!exchange.acquired()) {
-    pCAN_ERR = CAN_ERR_EXCHANGE_RUNNING;
-    return SDO_DRIVER_ERROR;
-  }
   CanMsg request;
   request.Id = 0x600u + mNodeID;
   request.Len = 8;
@@ -144,18 +132,20 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
   } else {
     request.Data[0] = 0x40;
   }
-  pCAN_ERR = WriteFrame(request);
+  // The waiter is registered when the request leaves: it takes only the answer to this request.
+  tSdoTracker::Waiter waiter;
+  pCAN_ERR = bus().Write(request, nullptr, &waiter);
   if (pCAN_ERR != CAN_ERR_OK) return SDO_DRIVER_ERROR;
-
-  const uint32_t answerId = 0x580u + mNodeID;
-  CanMsg answer;
-  const bool answered = WaitForFrameInExchange(
-      [&](const CanMsg& m) {
-        return (m.MsgType & (MSGTYPE_RTR | MSGTYPE_EXTENDED)) == 0 && m.Id == answerId &&
-               m.Data[1] == request.Data[1] && m.Data[2] == request.Data[2] && m.Data[3] == pSubindex;
-      },
-      mTimeout, answer);
-  if (!answered) return SDO_TIMEOUT;
+  switch (bus().WaitSdo(waiter, std::chrono::milliseconds(mTimeout))) {
+    case tCanBus::WaitResult::Answered:
+      break;
+    case tCanBus::WaitResult::TimedOut:
+      return SDO_TIMEOUT;
+    case tCanBus::WaitResult::Cancelled:
+      pCAN_ERR = CAN_ERR_CANCELLED;
+      return SDO_DRIVER_ERROR;
+  }
+  const CanMsg& answer = waiter.answer;
 
   const uint32_t bytes = uint32_t(answer.Data[4]) | uint32_t(answer.Data[5]) << 8 |
                          uint32_t(answer.Data[6]) << 16 | uint32_t(answer.Data[7]) << 24;

@@ -3,9 +3,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "can/BitTiming.h"
 #include "can/CanMsg.h"
+
+class tCanBus;
+class tFrameListener;
 
 enum tSDOAccessType : uint8_t { atWrite = 0, atRead = 1 };
 
@@ -16,13 +20,11 @@ constexpr uint8_t SDO_DRIVER_ERROR = 2;
 constexpr uint8_t SDO_TIMEOUT = 3;
 constexpr uint8_t SDO_MEMORY_NOT_OFFERED = 255;
 
-// Driver code given with result 2 when an exchange was started while another one was still waiting for
-// its answer: the request was not sent (the bus serves one exchange at a time, see tBusExchange).
-constexpr uint32_t CAN_ERR_EXCHANGE_RUNNING = 0x10000;
-
 // The CANopen master: opens and closes the adapter, sends NMT and SYNC, and performs expedited SDO
-// transfers against one node (mNodeID). Every wait for an answer runs on a monotonic clock, tests its
-// time-out even while other frames keep arriving, and sleeps in the driver's timed read.
+// transfers against one node (mNodeID). Its exchanges run on the caller's thread through the process's
+// bus (tCanBus): each takes only the answer to its own request, ends at its deadline whatever the bus
+// carries, and ends with a "cancelled" result (result 2, driver code CAN_ERR_CANCELLED) once the running
+// job was cancelled, so that a cancelled step sends nothing more.
 class tCANopenPEAK {
  public:
   tCANopenPEAK();
@@ -31,9 +33,6 @@ class tCANopenPEAK {
   uint8_t mNodeID = 0;
   uint8_t mBitrate = 0;  // recorded by the owner; the master itself never reads it
   uint16_t mTimeout = 150;
-  // Called before every SDO exchange when set: a long procedure (the device search) lets the window
-  // take its turn there and may stop between two exchanges by throwing.
-  std::function<void()> mBeforeExchange;
 
   virtual uint32_t Init(uint8_t pBaudratenindex, uint8_t pHWType, uint16_t pAdresse, uint8_t pIRQ);
   virtual uint32_t Close();
@@ -58,21 +57,34 @@ class tCANopenPEAK {
   static QString DecodePEAKError(uint32_t ErrorCode);
 
   // Raw frame access for the services that speak their own protocols (bootloader, LSS, raw frames).
-  uint32_t WriteFrame(CanMsg& msg);
-  uint32_t ReadFrame(CanMsg& msg);
-  // Reads frames until one satisfies matches (true) or more than timeoutMs have passed (false).
-  // Frames that do not match are dropped. A wait started inside another exchange's wait reads nothing
-  // and returns false at once (the frames belong to the other exchange).
-  bool WaitForFrame(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs, CanMsg& out);
+  // Frames are only received while a listen scope is open: the first frame written inside it starts the
+  // collection, so that ReadFrame and WaitForFrame see only frames that arrived after a request of
+  // this scope. With a filter, only the frames it accepts are kept.
+  class ListenScope {
+   public:
+    ~ListenScope();
+    ListenScope(ListenScope&&) = delete;
 
-  // Another exchange is running, or an operation holds the bus: a timer tick skips its turn.
-  static bool BusBusy();
+   private:
+    friend class tCANopenPEAK;
+    explicit ListenScope(tCANopenPEAK& master);
+    tCANopenPEAK& mMaster;
+    std::unique_ptr<tFrameListener> mPrevious;
+  };
+  [[nodiscard]] std::unique_ptr<ListenScope> Listen(std::function<bool(const CanMsg&)> filter = {});
+  uint32_t WriteFrame(CanMsg& msg);
+  // The oldest frame collected by the open listen scope, without waiting; CAN_ERR_QRCVEMPTY when none.
+  uint32_t ReadFrame(CanMsg& msg);
+  // Takes collected frames until one satisfies matches (true) or timeoutMs have passed or the job was
+  // cancelled (false). Frames that do not match are dropped. Without a listen scope: false at once.
+  bool WaitForFrame(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs, CanMsg& out);
 
  protected:
   uint32_t SendNMT(uint8_t command);
 
  private:
+  tCanBus& bus() const;
+
   uint8_t mLastAnswerSize = 0;
-  bool WaitForFrameInExchange(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
-                              CanMsg& out);
+  std::unique_ptr<tFrameListener> mListener;  // of the innermost open listen scope
 };

@@ -17,9 +17,6 @@ IPrompter::Button CliCalibrationPrompter::message(Kind kind, const QString& text
   return (buttons & Cancel) ? Cancel : NoButton;
 }
 
-void CliCalibrationPrompter::processEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
 
 void CliCalibrationPrompter::flushErrors() {
   for (const QString& e : mErrors) std::fprintf(stderr, "%s\n", e.toLocal8Bit().constData());

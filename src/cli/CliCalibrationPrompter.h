@@ -14,7 +14,6 @@ class CliCalibrationPrompter : public IPrompter {
   Button message(Kind kind, const QString& text, Buttons buttons, const QString& title) override;
   QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
   QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-  void processEvents() override;
 
   const QStringList& errors() const { return mErrors; }
   QString errorText() const { return mErrors.join(QLatin1Char('\n')); }

@@ -51,6 +51,3 @@ IPrompter::Button ConsolePrompter::message(Kind kind, const QString& text, Butto
   return NoButton;
 }
 
-void ConsolePrompter::processEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}

@@ -11,7 +11,6 @@ class ConsolePrompter : public IPrompter {
   Button message(Kind kind, const QString& text, Buttons buttons, const QString& title) override;
   QString openFileName(const QString&, const QString&, const QString&) override { return mOpenFile; }
   QString saveFileName(const QString&, const QString&, const QString&) override { return mSaveFile; }
-  void processEvents() override;
 
   void setOpenFile(const QString& f) { mOpenFile = f; }
   void setSaveFile(const QString& f) { mSaveFile = f; }

@@ -28,8 +28,6 @@ class IPrompter {
   // Asks for a file to open or to save; the empty text means cancelled.
   virtual QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) = 0;
   virtual QString saveFileName(const QString& title, const QString& filter, const QString& dir = {}) = 0;
-  // Lets the window handle pending events during long loops.
-  virtual void processEvents() = 0;
 
   // Shorthands for the common boxes.
   void error(const QString& text) { message(Kind::Error, text, Ok); }

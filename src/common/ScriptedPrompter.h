@@ -18,7 +18,6 @@ class ScriptedPrompter : public IPrompter {
   Button message(Kind kind, const QString& text, Buttons buttons, const QString& title) override;
   QString openFileName(const QString&, const QString&, const QString&) override { return takeFile(); }
   QString saveFileName(const QString&, const QString&, const QString&) override { return takeFile(); }
-  void processEvents() override { ++mPumps; }
 
   QList<Button> mAnswers;
   QStringList mFiles;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "common/tCancelToken.h"
+
 namespace {
 
 constexpr double kMsPerDay = 86400000.0;
@@ -169,8 +171,9 @@ void Delay(bool processMessages, double milliseconds) {
     if (now >= deadline) break;
     const auto remaining = deadline - now;
     if (processMessages && remaining > std::chrono::milliseconds(10)) {
+      // A job that is cancelled stops waiting: its next exchange ends the step.
+      if (tCancelToken::CurrentCancelled()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (QCoreApplication::instance()) QCoreApplication::processEvents();
     } else {
       std::this_thread::sleep_until(deadline);
     }

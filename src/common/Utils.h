@@ -45,7 +45,8 @@ using tExtraChars = std::bitset<256>;
 void FilterKey(const QString& pText, int pCursor, int pSelLength, QChar& pKey, tKeyFilterFlags pFlags,
                const tExtraChars& pExtra = {}, int pMaxLength = 0);
 
-// Waits the given milliseconds; with processMessages the window keeps handling events meanwhile.
+// Waits the given milliseconds; with processMessages the wait ends early when the running job is
+// cancelled (its next exchange then ends the step).
 void Delay(bool processMessages, double milliseconds);
 
 // Scales every Delay (1.0 = real time). Tests and the simulation use 0 to skip fixed waits.

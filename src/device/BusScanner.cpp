@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "can/tBusExchange.h"
 #include "can/tCANopenPEAK.h"
 #include "common/IPrompter.h"
 #include "common/eSendaro.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 
@@ -31,25 +31,10 @@ bool IsIdentityAnswer(const CanMsg& m) {
 
 // How long the adapter may keep its transmit queue full before the scan gives up.
 constexpr uint32_t kQueueFullLimitMs = 2000;
-// How long the scan takes in frames already queued after each probe and after the wait.
+// How long the scan takes in frames already collected after each probe and after the wait.
 constexpr auto kDrainBudget = std::chrono::milliseconds(2);
-// The longest piece of the wait for the probe answers between two looks at the window and a stop.
+// The longest piece of the wait for the probe answers between two looks at a stop.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
-
-// Runs a check before each exchange of the device object for the time of the identification.
-class ExchangeHook {
- public:
-  ExchangeHook(tCANopenPEAK& master, std::function<void()> check) : mMaster(master) {
-    mMaster.mBeforeExchange = std::move(check);
-  }
-  ~ExchangeHook() { mMaster.mBeforeExchange = nullptr; }
-
- private:
-  tCANopenPEAK& mMaster;
-};
-
-// Thrown from inside an exchange of the identification when the user stopped the scan.
-struct tScanStopped {};
 
 }  // namespace
 
@@ -59,7 +44,13 @@ QStringList BusScanner::Row::cells() const {
 
 BusScanner::BusScanner(tCANopenDMU& pDMU, IPrompter& pPrompter) : mDMU(pDMU), mPrompter(pPrompter) {}
 
+bool BusScanner::cancelled() const {
+  return (isCancelled && isCancelled()) || tCancelToken::CurrentCancelled();
+}
+
 QList<uint8_t> BusScanner::Probe() {
+  // Only identification answers are collected, so that a babbling node cannot push them out.
+  const auto listening = mDMU.Listen(IsIdentityAnswer);
   bool answered[128] = {};
   auto record = [&](const CanMsg& m) {
     if (IsIdentityAnswer(m)) answered[m.Id - 0x580] = true;
@@ -92,10 +83,9 @@ QList<uint8_t> BusScanner::Probe() {
     TakeQueued(record, lastSent + kDrainBudget);
   }
   // Every node has had one time-out since its request was sent once this has passed. The wait is cut
-  // into slices so that the window stays responsive and a stop takes effect at once.
+  // into slices so that a stop takes effect at once.
   const auto deadline = lastSent + std::chrono::milliseconds(mTimeout);
   while (true) {
-    mPrompter.processEvents();
     if (cancelled()) return {};
     const auto now = clock::now();
     if (now >= deadline) break;
@@ -122,7 +112,6 @@ void BusScanner::Identify(uint8_t pNode, QList<Row>& pRows) {
   uint32_t err = 0;
   try {
     if (mDMU.Connect(pNode, err, mPrompter)) {
-      mPrompter.processEvents();
       row.type = DeviceInfo::SearchTypeText(mDMU.DMUType());
       row.range = DeviceInfo::RangeText(mDMU, mLocale);
       row.serial = QString::number(mDMU.Serialnumber());
@@ -139,38 +128,31 @@ void BusScanner::Identify(uint8_t pNode, QList<Row>& pRows) {
     row.type = DeviceInfo::SearchTypeText(mDMU.DMUType());
   }
   pRows << row;
-  if (onRow) onRow(row);
 }
 
 QList<BusScanner::Row> BusScanner::IdentifyAll(const QList<uint8_t>& pNodes) {
-  // A connect runs a dozen exchanges, each up to one time-out long (far longer with slow nodes): look
-  // at the window and at a stop before each of them, not only between nodes.
-  ExchangeHook hook(mDMU, [this] {
-    mPrompter.processEvents();
-    if (cancelled()) throw tScanStopped{};
-  });
+  // A connect runs a dozen exchanges, each up to one time-out long: a cancelled job's exchanges end at
+  // once, and the half-identified node is not listed.
   QList<Row> rows;
   for (uint8_t n : pNodes) {
     if (onProgress) onProgress(n, mLast);
-    mPrompter.processEvents();
     if (cancelled()) break;
-    try {
-      Identify(n, rows);
-    } catch (const tScanStopped&) {
-      break;
-    }
+    QList<Row> found;
+    Identify(n, found);
+    if (cancelled()) break;
+    rows << found;
+    for (const Row& row : found)
+      if (onRow) onRow(row);
   }
   return rows;
 }
 
 QList<BusScanner::Row> BusScanner::Scan() {
-  tBusHold hold;  // timer ticks skip their turn while the search reads the bus
   TimeoutScope scope(mDMU, mTimeout);
   return IdentifyAll(Probe());
 }
 
 QList<BusScanner::Row> BusScanner::ScanSequential() {
-  tBusHold hold;  // timer ticks skip their turn while the search reads the bus
   TimeoutScope scope(mDMU, mTimeout);
   QList<uint8_t> all;
   for (int n = mFirst; n <= mLast && n <= 127; ++n) all << uint8_t(n);

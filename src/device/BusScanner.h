@@ -40,9 +40,8 @@ class BusScanner {
 
   // Called before each node is identified, with the node and the last node of the range.
   std::function<void(uint8_t node, uint8_t last)> onProgress;
-  // Asked between steps (between probes, during the wait for their answers and before every exchange
-  // of an identification, each time after the window had its turn); true stops the scan within one
-  // time-out and keeps the rows found so far.
+  // Asked between steps (between probes, during the wait for their answers and between nodes); true
+  // stops the scan and keeps the rows found so far. A cancelled job stops it as well, at once.
   std::function<bool()> isCancelled;
   // Called for each row as soon as it is found.
   std::function<void(const Row&)> onRow;
@@ -57,7 +56,7 @@ class BusScanner {
   using clock = std::chrono::steady_clock;
   // Reads the frames already received into pRecord, until the queue is empty or pUntil has passed.
   void TakeQueued(const std::function<bool(const CanMsg&)>& pRecord, clock::time_point pUntil);
-  bool cancelled() const { return isCancelled && isCancelled(); }
+  bool cancelled() const;
   // Connects to pNode and appends its row, if it gives one.
   void Identify(uint8_t pNode, QList<Row>& pRows);
   QList<Row> IdentifyAll(const QList<uint8_t>& pNodes);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "can/tBusExchange.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
@@ -20,7 +19,6 @@ CanMsg LssRequest(uint8_t pCommand, uint32_t pValue) {
 }  // namespace
 
 std::array<LssMaster::tIdentityWord, 4> LssMaster::ReadIdentity() {
-  tBusHold hold;  // timer ticks keep off the bus between the four uploads
   std::array<tIdentityWord, 4> words;
   for (uint8_t sub = 1; sub <= 4; ++sub) {
     tIdentityWord& w = words[sub - 1];
@@ -37,14 +35,8 @@ uint32_t LssMaster::SwitchModeGlobal(tLssMode pMode) {
 LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
   using clock = std::chrono::steady_clock;
   LssSelectiveResult result;
-  // The requests and the wait form one pass: a timer tick must not take the confirmation away.
-  tBusHold hold;
-  if (tBusExchange::Running()) {
-    // Started inside another exchange's wait: the frames read now belong to that exchange.
-    result.failedRequest = 0;
-    result.canErr = CAN_ERR_EXCHANGE_RUNNING;
-    return result;
-  }
+  // Frames are collected from the first request on: the confirmation may follow the last one at once.
+  const auto listening = mDMU.Listen();
   for (int i = 0; i < 4; ++i) {
     CanMsg m = LssRequest(uint8_t(kSwitchModeSelectiveVendorId + i), pIdentity[i]);
     const uint32_t rc = mDMU.WriteFrame(m);
@@ -66,8 +58,8 @@ LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
   };
   CanMsg dropped;
   mDMU.WaitForFrame(take, kSelectiveWaitMs, dropped);
-  // Frames that arrived by the deadline may still wait in the queue; a babbling node keeps it full for
-  // ever, so this ends at its own short deadline.
+  // Frames collected by the deadline may still wait; a babbling node keeps adding to them, so this ends
+  // at its own short deadline.
   const auto until = clock::now() + std::chrono::milliseconds(kDrainMs);
   CanMsg m;
   while (clock::now() < until && mDMU.ReadFrame(m) == CAN_ERR_OK) take(m);

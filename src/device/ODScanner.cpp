@@ -1,6 +1,6 @@
 #include "device/ODScanner.h"
 
-#include "can/tBusExchange.h"
+#include "common/tCancelToken.h"
 #include "common/IPrompter.h"
 #include "device/tCANopenDMU.h"
 
@@ -61,7 +61,6 @@ std::optional<QList<ODScanner::Range>> ODScanner::ParseRanges(const QString& pTe
 ODScanner::ODScanner(tCANopenDMU& pDMU, IPrompter& pPrompter) : mDMU(pDMU), mPrompter(pPrompter) {}
 
 QList<ODScanEntry> ODScanner::Scan(const QList<Range>& pRanges) {
-  tBusHold hold;  // timer ticks skip their turn while the scan reads the bus
   mStopped = false;
   QList<ODScanEntry> entries;
   for (const Range& r : pRanges) {
@@ -73,13 +72,12 @@ QList<ODScanEntry> ODScanner::Scan(const QList<Range>& pRanges) {
 
 void ODScanner::TakeTurn(uint16_t pIndex) {
   if (onStatus) onStatus(pIndex);
-  mPrompter.processEvents();
   mLastTurn = clock::now();
 }
 
 bool ODScanner::Read(uint16_t pIndex, uint8_t pSubindex, QList<ODScanEntry>& pEntries, ODScanEntry& pEntry) {
   if (clock::now() - mLastTurn >= kTurnInterval) TakeTurn(pIndex);
-  if (isStopped && isStopped()) {
+  if ((isStopped && isStopped()) || tCancelToken::CurrentCancelled()) {
     mStopped = true;
     return false;
   }

@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "can/SdoValueText.h"
-#include "can/tBusExchange.h"
 #include "common/NumberText.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
@@ -56,7 +55,6 @@ std::optional<tSdoOutcome> tDiversesPanel::WriteFloat(const QString& pIndex, con
 }
 
 tSdoOutcome tDiversesPanel::SwitchJ1939ToServiceMode() {
-  tBusHold hold;  // the cyclic reading must not come between the key's reads
   const auto& key = mDMU.accessCodes().J1939ServiceKey;
   tSdoOutcome o;
   for (int i = 0; i < 4; ++i) {

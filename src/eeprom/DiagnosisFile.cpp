@@ -46,7 +46,7 @@ QString DefaultName(uint32_t pSerialNumber) {
   return QStringLiteral("Diagnosis ") + QString::number(pSerialNumber) + QStringLiteral(".txt");
 }
 
-QStringList Lines(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDateTime& pNow) {
+QStringList Lines(tCANopenDMU& pDMU, IPrompter& /*pPrompter*/, const QDateTime& pNow) {
   const tDMUType type = pDMU.DMUType();
   QList<tSection> sections;
   if (IsTXAFamily(type))
@@ -70,7 +70,6 @@ QStringList Lines(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDateTime& pNow
 
   for (const tSection& s : sections) {
     for (int sub = 0; sub <= s.last; ++sub) {
-      pPrompter.processEvents();
       data = 0;
       canErr = 0;
       rc = pDMU.R_Object(s.object, uint8_t(sub), data, canErr);

@@ -10,6 +10,7 @@
 #include "eeprom/EepromDumpFile.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/EepromStruktur.h"
+#include "common/tCancelToken.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ tEepromPassResult tEepromEditor::Read(bool pISE, const tEepromEditorOutput& pOut
   r.rows = p.rows;
   for (int n = 0; n <= p.lastRead; ++n) {
     Emit(pOut.progress, QStringLiteral("%1/%2").arg(n).arg(p.lastRead));
-    mPrompter.processEvents();
+    if (tCancelToken::CurrentCancelled()) break;
     uint32_t data = 0, canErr = 0;
     const uint8_t rc = mDMU.R_Object(p.object, uint8_t(n), data, canErr);
     ++r.cells;
@@ -90,7 +91,7 @@ tEepromPassResult tEepromEditor::Write(bool pISE, const tEepromEditorOutput& pOu
   const int count = p.lastWrite - p.firstWrite + 1;
   for (int n = p.firstWrite; n <= p.lastWrite; ++n) {
     Emit(pOut.progress, QStringLiteral("%1/%2").arg(n).arg(count));
-    mPrompter.processEvents();
+    if (tCancelToken::CurrentCancelled()) break;
     const auto value = HexCellValue(mImage.Cell(n));
     if (!value) throw eSendaro(HexCellError(mImage.Cell(n)));
     uint32_t data = *value, canErr = 0;

@@ -4,6 +4,7 @@
 #include "common/TResourceHandler.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
+#include "common/tCancelToken.h"
 
 namespace EepromReport {
 
@@ -112,7 +113,7 @@ QStringList Read(tCANopenDMU& pDMU, IPrompter& pPrompter) {
   tBytes B{};
   QStringList out;
   for (int a = 0; a < 256; ++a) {
-    pPrompter.processEvents();
+    if (tCancelToken::CurrentCancelled()) break;
     uint32_t data = 0, canErr = 0;
     const uint8_t rc = pDMU.R_Object(0x20FF, uint8_t(a), data, canErr);
     if (rc == SDO_OK)

@@ -1,6 +1,5 @@
 #include "eeprom/tCustomerTest.h"
 
-#include "can/tBusExchange.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "device/DeviceCoding.h"
@@ -23,7 +22,6 @@ constexpr uint32_t kRemoteOnly = 0xFD;
 
 QStringList tCustomerTest::Run() {
   if (mDMU.mNodeID < 1 || mDMU.mNodeID > 127) throw eSendaro(DeviceCoding::RangeErrorText());
-  tBusHold hold;  // the cyclic reading must not come between the reads and the PDO request
   QStringList lines;
   bool ok = true;
   for (const uint8_t cell : kCells) {
@@ -49,6 +47,7 @@ uint32_t tCustomerTest::RequestPdo() {
   request.Id = pdoId;
   request.MsgType = MSGTYPE_RTR;
   request.Len = 4;
+  const auto listening = mDMU.Listen();
   if (mDMU.WriteFrame(request) != CAN_ERR_OK) {
     mPrompter.message(IPrompter::Kind::Plain, T(1905));
     return 0;

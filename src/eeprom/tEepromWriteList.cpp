@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "can/tBusExchange.h"
 #include "common/IPrompter.h"
 #include "common/NumberText.h"
 #include "common/TResourceHandler.h"
@@ -31,7 +30,6 @@ QStringList tEepromWriteList::Write(const QList<tEepromWriteRow>& pRows) {
     if (!row.adr.isEmpty() && !row.dat.isEmpty())
       pairs.emplace_back(ByteOfText(row.adr), ByteOfText(row.dat));
 
-  tBusHold hold;
   QStringList errors;
   for (const auto& [adr, value] : pairs) {
     uint32_t data = value, canErr = 0;

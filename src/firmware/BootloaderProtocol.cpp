@@ -2,17 +2,10 @@
 
 #include <chrono>
 
-void tBootloaderProtocol::DropQueued() {
-  // Bounded in count and time: a babbling node keeps the queue from running empty.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
-  CanMsg stale;
-  for (int i = 0; i < 256 && std::chrono::steady_clock::now() < until; ++i)
-    if (mCAN.ReadFrame(stale) & CAN_ERR_QRCVEMPTY) return;
-}
-
 uint8_t tBootloaderProtocol::Exchange(uint32_t pId, const uint8_t* pData, uint8_t pLen, uint32_t pAnswerId,
                                       uint8_t pMinLen, uint8_t pMaxLen, CanMsg& pAnswer, uint32_t& pCAN_ERR) {
-  DropQueued();
+  // Only frames that arrive after this request count: a late answer to an earlier one is dropped.
+  const auto listening = mCAN.Listen();
   CanMsg request;
   request.Id = pId;
   request.MsgType = MSGTYPE_EXTENDED;

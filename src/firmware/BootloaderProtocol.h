@@ -52,8 +52,6 @@ class tBootloaderProtocol {
   // length from pMinLen to pMaxLen.
   uint8_t Exchange(uint32_t pId, const uint8_t* pData, uint8_t pLen, uint32_t pAnswerId, uint8_t pMinLen,
                    uint8_t pMaxLen, CanMsg& pAnswer, uint32_t& pCAN_ERR);
-  // Reads and drops what the receive queue holds (bounded, for a babbling node).
-  void DropQueued();
 
   tCANopenPEAK& mCAN;
 };

@@ -58,7 +58,6 @@ bool tFirmwareUpdate::LoadHexFile() {
     mLoadError = result.memoLines.join(QLatin1Char('\n')).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return false;
   }
-  mPrompter.processEvents();
   if (mOutput.listing) mOutput.listing(mMemory.Listing(result.listed));
   mHexFilePfad = result.fileName;
   return true;

@@ -1,6 +1,5 @@
 #include "firmware/ProgrammingSequence.h"
 
-#include "can/tBusExchange.h"
 #include "common/IPrompter.h"
 #include "common/Utils.h"
 #include "device/DeviceErrorText.h"
@@ -31,7 +30,6 @@ bool tProgrammingSequence::SetControl(uint32_t pPointer, uint8_t pControlByte) {
 
 tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
   if (!mProgProgrammMemory) return tProgramResult::NotRun;
-  tBusHold hold;  // timer ticks skip their turn while the pass runs
   const int lo = int(cFirstAddress), hi = int(cLastAddress);
   mOutput.setProgress(lo, hi, lo);
 

@@ -1,0 +1,234 @@
+#include "can/tCanBus.h"
+
+#include <QThread>
+#include <exception>
+
+#include "can/PcanDriver.h"
+#include "can/tFrameListener.h"
+#include "common/tCancelToken.h"
+
+namespace {
+
+// How long one read of the bus thread waits for a frame: a library that can be woken (a request to
+// send interrupts the read) waits long; one that cannot is read in short slices so that a request
+// leaves at once.
+constexpr uint32_t kWakeableReadMs = 100;
+constexpr uint32_t kSliceReadMs = 1;
+// The longest sleep of a waiting exchange before it looks at its job's cancel token again.
+constexpr auto kCancelLook = std::chrono::milliseconds(10);
+
+struct TaskFailure {
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+tCanBus& tCanBus::process() {
+  static tCanBus bus(PcanDriver::process());
+  return bus;
+}
+
+tCanBus::tCanBus(PcanDriver& driver) : mDriver(driver) {}
+
+tCanBus::~tCanBus() {
+  if (!mThread) return;
+  {
+    std::lock_guard lock(mMutex);
+    mStop = true;
+    mWork.notify_all();
+  }
+  if (mReading.load()) mDriver.Wake();
+  mThread->wait();
+}
+
+void tCanBus::ensureThread() {
+  if (mThread) return;
+  mThread.reset(QThread::create([this] { run(); }));
+  mThread->setObjectName(QStringLiteral("CAN bus"));
+  mThread->start();
+}
+
+uint32_t tCanBus::onBusThread(std::function<uint32_t()> fn) {
+  if (mThread && QThread::currentThread() == mThread.get()) return fn();
+  std::exception_ptr failure;
+  Task task;
+  task.fn = [&fn, &failure]() -> uint32_t {
+    try {
+      return fn();
+    } catch (...) {
+      failure = std::current_exception();
+      return CAN_ERR_ILLCLIENT;
+    }
+  };
+  {
+    std::unique_lock lock(mMutex);
+    ensureThread();
+    mTasks.push_back(&task);
+    mWork.notify_all();
+    if (mReading.load()) {
+      lock.unlock();
+      mDriver.Wake();
+      lock.lock();
+    }
+    mChanged.wait(lock, [&] { return task.done; });
+  }
+  if (failure) std::rethrow_exception(failure);
+  return task.result;
+}
+
+void tCanBus::run() {
+  while (true) {
+    runTasks();
+    {
+      std::unique_lock lock(mMutex);
+      if (!mTasks.empty()) continue;
+      if (mStop) return;
+      if (!mOpen.load()) {
+        mWork.wait(lock, [this] { return mStop || !mTasks.empty(); });
+        continue;
+      }
+      mReading.store(true);
+    }
+    readOnce();
+  }
+}
+
+void tCanBus::runTasks() {
+  while (true) {
+    Task* task;
+    {
+      std::lock_guard lock(mMutex);
+      if (mTasks.empty()) return;
+      task = mTasks.front();
+      mTasks.pop_front();
+    }
+    const uint32_t result = task->fn();
+    std::lock_guard lock(mMutex);
+    task->result = result;
+    task->done = true;
+    mChanged.notify_all();
+  }
+}
+
+void tCanBus::readOnce() {
+  CanMsg msg;
+  const auto started = clock::now();
+  const uint32_t rc = mDriver.ReadTimeout(msg, mDriver.hasWake() ? kWakeableReadMs : kSliceReadMs);
+  mReading.store(false);
+  const bool frame = !(rc & CAN_ERR_QRCVEMPTY) && !(rc & ~0xFFu);
+  if (frame) {
+    dispatch(msg);
+    return;
+  }
+  // A channel that fails at once (lost interface) must not make the thread spin.
+  if (clock::now() - started < std::chrono::milliseconds(1)) {
+    std::unique_lock lock(mMutex);
+    mWork.wait_for(lock, std::chrono::milliseconds(5), [this] { return mStop || !mTasks.empty(); });
+  }
+}
+
+void tCanBus::dispatch(const CanMsg& msg) {
+  const auto now = clock::now();
+  ++mFramesRead;
+  std::lock_guard lock(mMutex);
+  bool delivered = false;
+  if (tSdoTracker::IsRequest(msg))
+    mSdo.request(msg, nullptr, now);  // another master's request: its answer is not ours
+  else if (mSdo.received(msg, now))
+    delivered = true;
+  for (tFrameListener* l : mListeners) {
+    if (!l->mArmed || (l->mFilter && !l->mFilter(msg))) continue;
+    if (l->mFrames.size() >= tFrameListener::cCapacity) {
+      l->mFrames.pop_front();
+      ++l->mDropped;
+    }
+    l->mFrames.push_back(msg);
+    delivered = true;
+  }
+  if (delivered) mChanged.notify_all();
+}
+
+uint32_t tCanBus::Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t irq) {
+  return onBusThread([&] {
+    if (mOpen.load()) {
+      mOpen.store(false);
+      mDriver.Close();
+    }
+    const uint32_t rc = mDriver.Init(btr, hwType, ioPort, irq);
+    std::lock_guard lock(mMutex);
+    mSdo.clear();
+    mOpen.store(rc == CAN_ERR_OK);
+    return rc;
+  });
+}
+
+uint32_t tCanBus::Close() {
+  if (!mThread) return mDriver.isLoaded() ? mDriver.Close() : CAN_ERR_OK;
+  return onBusThread([&] {
+    mOpen.store(false);
+    const uint32_t rc = mDriver.Close();
+    std::lock_guard lock(mMutex);
+    mSdo.clear();
+    return rc;
+  });
+}
+
+uint32_t tCanBus::Status() {
+  return onBusThread([&] { return mDriver.Status(); });
+}
+
+uint32_t tCanBus::Write(const CanMsg& msg, tFrameListener* listener, tSdoTracker::Waiter* sdo) {
+  if (tCancelToken::CurrentCancelled()) return CAN_ERR_CANCELLED;
+  CanMsg frame = msg;
+  return onBusThread([&] {
+    const uint32_t rc = mDriver.Write(frame);
+    if (rc != CAN_ERR_OK) return rc;
+    std::lock_guard lock(mMutex);
+    if (tSdoTracker::IsRequest(frame)) mSdo.request(frame, sdo, clock::now());
+    if (listener) listener->mArmed = true;
+    return rc;
+  });
+}
+
+tCanBus::WaitResult tCanBus::waitLocked(std::unique_lock<std::mutex>& lock, clock::time_point deadline,
+                                        const std::function<bool()>& done) {
+  while (true) {
+    if (done()) return WaitResult::Answered;
+    if (tCancelToken::CurrentCancelled()) return WaitResult::Cancelled;
+    const auto now = clock::now();
+    if (now >= deadline) return WaitResult::TimedOut;
+    mChanged.wait_until(lock, std::min(deadline, now + kCancelLook));
+  }
+}
+
+tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout) {
+  const auto started = clock::now();
+  std::unique_lock lock(mMutex);
+  const WaitResult result = waitLocked(lock, started + timeout, [&] { return waiter.answered; });
+  if (result != WaitResult::Answered) {
+    // The answer may still come: it is dropped then, not taken by a later request.
+    mSdo.abandon(&waiter, clock::now(), tSdoTracker::cKeepUnclaimed + timeout);
+    lock.unlock();
+    addUnanswered(started);
+  }
+  return result;
+}
+
+void tCanBus::addUnanswered(clock::time_point since) {
+  mUnanswered += std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - since).count();
+}
+
+size_t tCanBus::outstandingSdoRequests() {
+  std::lock_guard lock(mMutex);
+  return mSdo.outstanding();
+}
+
+void tCanBus::attach(tFrameListener* listener) {
+  std::lock_guard lock(mMutex);
+  mListeners.push_back(listener);
+}
+
+void tCanBus::detach(tFrameListener* listener) {
+  std::lock_guard lock(mMutex);
+  std::erase(mListeners, listener);
+}

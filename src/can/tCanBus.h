@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "can/CanMsg.h"
+#include "can/tSdoTracker.h"
+
+class PcanDriver;
+class QThread;
+class tFrameListener;
+
+// The process's CAN bus: one bus thread owns the open channel (every call into the driver library runs
+// there) and reads it all the time, idle or not. Each frame read goes, in order, to the driver's taps
+// (bus trace, monitor feed), to the SDO exchange whose answer it is, and to the armed frame listeners; a
+// frame that nobody waits for is dropped at once, so memory stays flat whatever the bus carries.
+//
+// Exchanges run on the caller's thread (a job's worker, the command line's main thread): a request is
+// handed to the bus thread, which sends it and registers what answers it at that moment; the caller
+// then waits for its own answer only. Waits end at their deadline whatever the bus carries, and at once
+// when the running job is cancelled (see tCancelToken).
+class tCanBus {
+ public:
+  using clock = std::chrono::steady_clock;
+  enum class WaitResult { Answered, TimedOut, Cancelled };
+
+  static tCanBus& process();
+  explicit tCanBus(PcanDriver& driver);
+  ~tCanBus();
+  tCanBus(const tCanBus&) = delete;
+  tCanBus& operator=(const tCanBus&) = delete;
+
+  PcanDriver& driver() { return mDriver; }
+
+  // Opens the loaded library's channel on the bus thread (started here when needed); reading starts.
+  uint32_t Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t irq);
+  // Stops reading and closes the channel.
+  uint32_t Close();
+  uint32_t Status();
+  bool isOpen() const { return mOpen.load(); }
+
+  // Sends a frame. A listener given is armed the moment the frame leaves; an SDO waiter given takes
+  // the answer to the request (the frame must be an SDO request).
+  uint32_t Write(const CanMsg& msg, tFrameListener* listener = nullptr, tSdoTracker::Waiter* sdo = nullptr);
+  // Waits for the answer of a request sent with Write(..., sdo). Unless answered, the request is given
+  // up: its answer is dropped when it comes.
+  WaitResult WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout);
+
+  // Frames read by the bus thread so far; time spent in waits that ended without an answer.
+  uint64_t framesRead() const { return mFramesRead.load(); }
+  std::chrono::nanoseconds unansweredWaitTime() const { return std::chrono::nanoseconds(mUnanswered.load()); }
+  // Requests whose answers are still expected (for tests).
+  size_t outstandingSdoRequests();
+
+ private:
+  friend class tFrameListener;
+  struct Task {
+    std::function<uint32_t()> fn;
+    uint32_t result = 0;
+    bool done = false;
+  };
+
+  uint32_t onBusThread(std::function<uint32_t()> fn);
+  void ensureThread();
+  void run();
+  void runTasks();
+  void readOnce();
+  void dispatch(const CanMsg& msg);
+  void attach(tFrameListener* listener);
+  void detach(tFrameListener* listener);
+  void addUnanswered(clock::time_point since);
+  // Waits on mChanged until done() or the deadline or a cancel; the lock is held.
+  WaitResult waitLocked(std::unique_lock<std::mutex>& lock, clock::time_point deadline,
+                        const std::function<bool()>& done);
+
+  PcanDriver& mDriver;
+  std::unique_ptr<QThread> mThread;
+  std::mutex mMutex;
+  std::condition_variable mChanged;  // a frame was delivered or a task finished
+  std::condition_variable mWork;     // a task waits (the bus thread sleeps on it while closed)
+  std::deque<Task*> mTasks;
+  bool mStop = false;
+  std::atomic<bool> mOpen{false};
+  std::atomic<bool> mReading{false};  // the bus thread is inside a read of the library
+  std::atomic<uint64_t> mFramesRead{0};
+  std::atomic<int64_t> mUnanswered{0};
+  tSdoTracker mSdo;
+  std::vector<tFrameListener*> mListeners;
+};
