@@ -20,6 +20,7 @@
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/BootloaderOutput.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevSchreiberPage.h"
 
 namespace {
@@ -29,12 +30,13 @@ QString T(int id) {
 constexpr uint8_t kUnitBarIndex = 1;
 }  // namespace
 
-DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QTimer& pTimerSchreiber,
-                                   QWidget* parent)
+DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
+                                   QTimer& pTimerSchreiber, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::DevSchreiberPage>()),
       mDMU(pDMU),
       mPrompter(pPrompter),
+      mJobs(pJobs),
       mTimer(pTimerSchreiber) {
   mUi->setupUi(this);
   mUi->MemoSchreiber->setMaximumBlockCount(kMaxTableLines);
@@ -95,28 +97,46 @@ void DevSchreiberPage::CheckBoxAufzeichnenClick() {
 }
 
 void DevSchreiberPage::TimerSchreiberTimer() {
-  if (tCANopenPEAK::BusBusy()) return;
-  const QString stamp = MemoTimeStamp();
-  double value = 0.0;
-  uint32_t err = 0;
-  uint8_t rc = SDO_OK;
-  try {
-    rc = mDMU.GetPressureValueInBar(value, err);
-  } catch (const eSendaro& e) {
-    // No identified transmitter (never connected): the table says so, recording goes on.
-    AppendLine(stamp + QLatin1Char('\t') + e.message());
-    return;
-  }
-  if (rc != SDO_OK) {
-    // The value slot of a failure holds no pressure: nothing is drawn and nothing is kept.
-    AppendLine(stamp + QLatin1Char('\t') + mDMU.DecodeErrorMessage(rc, mDMU.LastAnswerData(), err));
-    return;
-  }
-  mDMU.setPressureValueInBar(value);
-  AddPoint(value, stamp);
-  const double bar = tCANopenDMU::ConvertBarToUnit(kUnitBarIndex, value);
-  AppendLine(stamp + QLatin1Char('\t') +
-             DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
+  // Every tick is recorded: a tick that comes while another job runs waits behind it (once at most).
+  struct Sample {
+    QString stamp;
+    QString failure;  // the table's text when no value was read
+    double value = 0.0;
+    bool ok = false;
+    bool cancelled = false;
+  };
+  auto s = std::make_shared<Sample>();
+  s->stamp = MemoTimeStamp();
+  mJobs.postTick(
+      QStringLiteral("recorder"), this,
+      [this, s] {
+        uint32_t err = 0;
+        uint8_t rc = SDO_OK;
+        try {
+          rc = mDMU.GetPressureValueInBar(s->value, err);
+        } catch (const eSendaro& e) {
+          // No identified transmitter (never connected): the table says so, recording goes on.
+          s->failure = e.message();
+          return;
+        }
+        s->cancelled = rc == SDO_DRIVER_ERROR && err == CAN_ERR_CANCELLED;
+        s->ok = rc == SDO_OK;
+        if (s->ok)
+          mDMU.setPressureValueInBar(s->value);
+        else  // the value slot of a failure holds no pressure: nothing is drawn and nothing is kept
+          s->failure = mDMU.DecodeErrorMessage(rc, mDMU.LastAnswerData(), err);
+      },
+      [this, s] {
+        if (s->cancelled) return;
+        if (!s->ok) {
+          AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
+          return;
+        }
+        AddPoint(s->value, s->stamp);
+        const double bar = tCANopenDMU::ConvertBarToUnit(kUnitBarIndex, s->value);
+        AppendLine(s->stamp + QLatin1Char('\t') +
+                   DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
+      });
 }
 
 void DevSchreiberPage::AddPoint(double pBar, const QString& pLabel) {

@@ -10,6 +10,7 @@ class QLineSeries;
 class QTimer;
 class QValueAxis;
 class tCANopenDMU;
+class tJobRunner;
 
 namespace Ui {
 class DevSchreiberPage;
@@ -26,14 +27,14 @@ class DevSchreiberPage : public QWidget {
   static constexpr int kMaxChartPoints = 3000;
   static constexpr int kMaxTableLines = 100000;
 
-  DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QTimer& pTimerSchreiber,
+  DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QTimer& pTimerSchreiber,
                    QWidget* parent = nullptr);
   ~DevSchreiberPage() override;
 
   void InitStrings();
 
   void CheckBoxAufzeichnenClick();
-  // One sample. A tick that finds the bus busy with another exchange skips its turn silently.
+  // One sample, read in a job queued behind a running one (once at most), never skipped.
   void TimerSchreiberTimer();
   // Clears the chart; the table keeps its lines.
   void ToolButton2Click();
@@ -54,6 +55,7 @@ class DevSchreiberPage : public QWidget {
   std::unique_ptr<Ui::DevSchreiberPage> mUi;
   tCANopenDMU& mDMU;
   IPrompter& mPrompter;
+  tJobRunner& mJobs;
   QTimer& mTimer;
   QChartView* mChartView = nullptr;
   QLineSeries* mSeries = nullptr;

@@ -43,8 +43,13 @@ constexpr int kHeight = 500;
 }  // namespace
 
 TMainWindowForm::TMainWindowForm(IPrompter& prompter, const QString& channelOverride, QWidget* parent)
-    : QMainWindow(parent), mPrompter(prompter), mChannelOverride(channelOverride) {
+    : QMainWindow(parent),
+      mPrompter(prompter),
+      mJobs(std::make_unique<tJobRunner>()),
+      mChannelOverride(channelOverride) {
   initAppResource();
+  mJobs->setErrorHandler([this](const QString& text) { mPrompter.error(text); });
+  connect(mJobs.get(), &tJobRunner::busyChanged, this, &TMainWindowForm::SetJobRunning);
   ui.setupUi(this);
   AddPages();
   TimerCyclicPressureValue.setObjectName(QStringLiteral("TimerCyclicPressureValue"));
@@ -54,7 +59,23 @@ TMainWindowForm::TMainWindowForm(IPrompter& prompter, const QString& channelOver
   FormCreate();
 }
 
-TMainWindowForm::~TMainWindowForm() = default;
+TMainWindowForm::~TMainWindowForm() {
+  TimerCyclicPressureValue.stop();
+  TimerSchreiber.stop();
+  mJobs.reset();  // cancels and waits for a job that still runs
+}
+
+void TMainWindowForm::SetJobRunning(bool running) {
+  for (QWidget* w : {static_cast<QWidget*>(ui.sbLeft), static_cast<QWidget*>(ui.PanelNode),
+                     static_cast<QWidget*>(ui.PageControl->tabBar()),
+                     static_cast<QWidget*>(tabEntwicklung->ui.PageControlEntwicklung->tabBar())})
+    w->setEnabled(!running);
+  ui.MainMenuExtrasSettings->setEnabled(!running);
+  ui.MainMenuHilfeDiagnose->setEnabled(!running && ui.btnNodeDisconnect->isEnabled());
+  const bool searchable = !running && ui.btnNodeConnect->isEnabled();
+  ui.MainMenuFileSearch->setEnabled(searchable);
+  ui.SpeedButtonSearch->setEnabled(searchable);
+}
 
 void TMainWindowForm::AddPages() {
   tabDeviceInformation = new TTabDeviceInformation;
@@ -325,6 +346,7 @@ void TMainWindowForm::CheckBoxCyclicPressureValueClick() {
 }
 
 void TMainWindowForm::btnCAN_InitClick() {
+  if (mJobs->busy()) return;
   int hardware = 0, irq = 7;
   uint32_t address = 0x378;
   QString channel;
@@ -347,26 +369,40 @@ void TMainWindowForm::btnCAN_InitClick() {
   }
   channel = CurrentChannel();
   PcanDriver::process().setChannel(channel);
-  const uint32_t rc =
-      mCAN.Init(static_cast<uint8_t>(ui.cbBaudrate->currentIndex()), static_cast<uint8_t>(hardware),
-                static_cast<uint16_t>(address), static_cast<uint8_t>(irq));
-  if (rc == 0) {
-    SetComponentState(csWaitForNodeConnect);
-    return;
-  }
-  QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
-  const QString detail = PcanDriver::process().lastErrorText();
-  if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
-  mPrompter.error(text);
+  const auto bitrate = static_cast<uint8_t>(ui.cbBaudrate->currentIndex());
+  auto rc = std::make_shared<uint32_t>(0);
+  mJobs->post(
+      this,
+      [this, rc, bitrate, hardware, address, irq] {
+        *rc = mCAN.Init(bitrate, static_cast<uint8_t>(hardware), static_cast<uint16_t>(address),
+                        static_cast<uint8_t>(irq));
+      },
+      [this, rc] {
+        if (*rc == 0) {
+          SetComponentState(csWaitForNodeConnect);
+          return;
+        }
+        QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(*rc);
+        const QString detail = PcanDriver::process().lastErrorText();
+        if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+        mPrompter.error(text);
+      });
 }
 
 void TMainWindowForm::btnCAN_CloseClick() {
-  const uint32_t rc = mCAN.Close();
-  if (rc == 0) {
-    SetComponentState(csWaitForCANInit);
-    return;
-  }
-  mPrompter.error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(rc));
+  if (mJobs->busy()) return;
+  TimerCyclicPressureValue.stop();
+  TimerSchreiber.stop();
+  auto rc = std::make_shared<uint32_t>(0);
+  mJobs->post(
+      this, [this, rc] { *rc = mCAN.Close(); },
+      [this, rc] {
+        if (*rc == 0) {
+          SetComponentState(csWaitForCANInit);
+          return;
+        }
+        mPrompter.error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(*rc));
+      });
 }
 
 void TMainWindowForm::cbBaudrateChange() {
@@ -388,16 +424,34 @@ void TMainWindowForm::ExitSpeedButtonClick() {
 }
 
 void TMainWindowForm::closeEvent(QCloseEvent* event) {
-  if (!mPrompter.confirm(ResourceHandler.getResourceString(129))) {
+  if (!mCloseConfirmed) {
+    if (!mPrompter.confirm(ResourceHandler.getResourceString(129))) {
+      event->ignore();
+      return;
+    }
+    mCloseConfirmed = true;
+    TimerCyclicPressureValue.stop();
+    TimerSchreiber.stop();
+    mJobs->cancelAll();
+  }
+  // A running job ends first (cancelled, after what it owes the device); the window closes after it.
+  if (mJobs->active()) {
     event->ignore();
+    connect(mJobs.get(), &tJobRunner::idle, this, &TMainWindowForm::close, Qt::SingleShotConnection);
     return;
   }
-  if (ui.btnCAN_Close->isEnabled()) {
-    const uint32_t rc = mCAN.Close();
-    if (rc != 0) mPrompter.error(tCANopenPEAK::DecodePEAKError(rc));
+  if (ui.btnCAN_Close->isEnabled() && !mAdapterClosedForExit) {
+    event->ignore();
+    mAdapterClosedForExit = true;
+    auto rc = std::make_shared<uint32_t>(0);
+    mJobs->post(
+        this, [this, rc] { *rc = mCAN.Close(); },
+        [this, rc] {
+          if (*rc != 0) mPrompter.error(tCANopenPEAK::DecodePEAKError(*rc));
+        });
+    connect(mJobs.get(), &tJobRunner::idle, this, &TMainWindowForm::close, Qt::SingleShotConnection);
+    return;
   }
-  TimerCyclicPressureValue.stop();
-  TimerSchreiber.stop();
   event->accept();
 }
 

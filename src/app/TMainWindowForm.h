@@ -7,6 +7,7 @@
 #include "can/tCANopenPEAK.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
+#include "jobs/tJobRunner.h"
 #include "ui_TMainWindowForm.h"
 
 class IPrompter;
@@ -32,7 +33,8 @@ enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeCon
 
 // The main window: adapter, node connection, the device pages and the monitor pane. It drives the
 // three states from adapter closed to adapter open to node connected; the state decides which
-// controls, pages and menu entries can be used.
+// controls, pages and menu entries can be used. Its device work runs as jobs (jobs()): while one the
+// user started runs, what would start another one elsewhere is disabled.
 class TMainWindowForm : public QMainWindow {
   Q_OBJECT
  public:
@@ -98,12 +100,16 @@ class TMainWindowForm : public QMainWindow {
   QTimer TimerSchreiber;
 
   IPrompter& prompter() { return mPrompter; }
+  tJobRunner& jobs() { return *mJobs; }
   bool StartMaximized() const { return mStartMaximized; }
   bool TabVisible(QWidget* page) const;
   void SetTabVisible(QWidget* page, bool visible);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Disables the adapter and node controls, the menus that start device work and the page tabs while a
+  // job the user started runs.
+  void SetJobRunning(bool running);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -132,6 +138,11 @@ class TMainWindowForm : public QMainWindow {
   void ShowConnectedDevice();
 
   IPrompter& mPrompter;
+  // Declared after the device objects: it goes first, so no job outlives them.
+  std::unique_ptr<tJobRunner> mJobs;
+  // Closing: confirmed once; the window waits for running jobs, then closes the adapter in a job.
+  bool mCloseConfirmed = false;
+  bool mAdapterClosedForExit = false;
   QString mChannelOverride;
   bool mStartMaximized = false;
 };

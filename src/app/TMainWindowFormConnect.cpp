@@ -13,22 +13,33 @@
 #include "dialogs/TFormSlaveSuchen.h"
 
 void TMainWindowForm::btnNodeConnectClick() {
+  if (mJobs->busy()) return;
   SetComponentState(csWaitForNodeConnect);
-  uint32_t canErr = 0;
   const auto nodeId = static_cast<uint8_t>(ui.SpinEditNodeID->value());
   mDMU->setAccessCodes(tAccessCodes::FromSettings(Pathes.MainSettingsFile()));
-  if (!mDMU->Connect(nodeId, canErr, mPrompter)) {
-    if (mDMU->DMUType() == dtUnknown)
-      mPrompter.information(ResourceHandler.getResourceString(139));
-    else if (canErr != 0)
-      mPrompter.error(tCANopenPEAK::DecodePEAKError(canErr));
-    else
-      mPrompter.information(ResourceHandler.getResourceString(140) + QString::number(nodeId));
-    return;
-  }
-  ui.PageControl->setCurrentWidget(tabDeviceInformation);
-  SetComponentState(csNodeConnected);
-  ShowConnectedDevice();
+  struct Outcome {
+    bool connected = false;
+    uint32_t canErr = 0;
+  };
+  auto o = std::make_shared<Outcome>();
+  // The completion runs before any other job: the device object holds what this connect read.
+  mJobs->post(
+      this, [this, o, nodeId] { o->connected = mDMU->Connect(nodeId, o->canErr, mPrompter); },
+      [this, o, nodeId] {
+        if (!o->connected) {
+          if (o->canErr == CAN_ERR_CANCELLED) return;
+          if (mDMU->DMUType() == dtUnknown)
+            mPrompter.information(ResourceHandler.getResourceString(139));
+          else if (o->canErr != 0)
+            mPrompter.error(tCANopenPEAK::DecodePEAKError(o->canErr));
+          else
+            mPrompter.information(ResourceHandler.getResourceString(140) + QString::number(nodeId));
+          return;
+        }
+        ui.PageControl->setCurrentWidget(tabDeviceInformation);
+        SetComponentState(csNodeConnected);
+        ShowConnectedDevice();
+      });
 }
 
 void TMainWindowForm::ShowConnectedDevice() {
@@ -98,8 +109,9 @@ void TMainWindowForm::btnNodeDisconnectClick() {
 }
 
 void TMainWindowForm::MainMenuFileSearchClick() {
+  if (mJobs->busy()) return;
   {
-    TFormSlaveSuchen dialog(mPrompter, this);
+    TFormSlaveSuchen dialog(mPrompter, *mJobs, this);
     dialog.SearchDevice(*mDMU);
   }
   if (mDMU->mNodeID != 0) {

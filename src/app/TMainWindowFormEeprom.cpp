@@ -1,25 +1,20 @@
 // The EEPROM pages of the development tab and the diagnosis file of the Help menu.
 
 #include <QScrollArea>
-#include <QTextCursor>
 
 #include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
 #include "DevelopmentPageOrder.h"
 #include "TMainWindowForm.h"
+#include "TMonitorFeed.h"
 #include "TTabEntwicklung.h"
 #include "common/IPrompter.h"
 #include "common/eSendaro.h"
 #include "eeprom/DiagnosisFile.h"
 
 void TMainWindowForm::AddEepromPages() {
-  auto monitor = [this](const QString& line) {
-    QTextCursor cursor(ui.reMonitor->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!ui.reMonitor->document()->isEmpty()) cursor.insertBlock();
-    cursor.insertText(line);
-    ui.reMonitor->ensureCursorVisible();
-  };
+  // Lines of the EEPROM jobs: they may come from the worker, and the pane keeps following its end.
+  auto monitor = [this](const QString& line) { monitorFeed->appendLine(line); };
   TabSheetEEPROM = new DevEepromPage(*mDMU, mPrompter, monitor);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);

@@ -12,9 +12,9 @@
 #include "TTabNMTStore.h"
 
 void TMainWindowForm::AddMeasurementPages() {
-  tabDeviceInformation->Setup(*mDMU, mPrompter, TimerCyclicPressureValue);
+  tabDeviceInformation->Setup(*mDMU, mPrompter, *mJobs, TimerCyclicPressureValue);
   tabDeviceSettings->Setup(*this, *mDMU, mPrompter);
   tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar);
-  TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, TimerSchreiber);
+  TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, *mJobs, TimerSchreiber);
   InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber, QStringLiteral("Schreiber"));
 }

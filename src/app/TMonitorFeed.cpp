@@ -7,17 +7,13 @@
 
 #include "can/CanFrameDecoder.h"
 #include "can/PcanDriver.h"
-#include "can/tBusExchange.h"
 #include "common/TResourceHandler.h"
 
 TMonitorFeed::TMonitorFeed(QTextEdit& pane, PcanDriver& driver, QObject* parent)
     : QObject(parent), mPane(pane), mDriver(driver) {
   mPane.document()->setMaximumBlockCount(cMaxLines);
   mTimer.setInterval(cBatchPeriodMs);
-  connect(&mTimer, &QTimer::timeout, this, [this] {
-    readIdleBus();
-    flush();
-  });
+  connect(&mTimer, &QTimer::timeout, this, &TMonitorFeed::flush);
 }
 
 TMonitorFeed::~TMonitorFeed() {
@@ -39,6 +35,7 @@ void TMonitorFeed::setActive(bool on) {
 
 void TMonitorFeed::frame(const CanMsg& msg, bool transmitted, time_point when) {
   // Only what one batch can show is kept: older frames would scroll out unseen anyway.
+  std::lock_guard lock(mMutex);
   if (mQueue.size() >= size_t(cMaxBatch)) {
     mQueue.pop_front();
     ++mLeftOut;
@@ -46,37 +43,36 @@ void TMonitorFeed::frame(const CanMsg& msg, bool transmitted, time_point when) {
   mQueue.push_back({msg, transmitted, when});
 }
 
-void TMonitorFeed::readIdleBus() {
-  // Only between exchanges: an exchange (or an operation holding the bus) reads its own answers, and
-  // its frames reach the pane through the tap anyway. The reads pass the tap like any other. The bus is
-  // not taken for them: a Qt channel lets the window's timers run inside a read, and a measurement tick
-  // that comes due there must still get its exchange, not skip its turn.
-  if (mReading || !mActive || !mDriver.isLoaded() || mDriver.inCall() || tBusExchange::Busy()) return;
-  mReading = true;
-  CanMsg msg;
-  for (int n = 0; n < cMaxIdleReads && !tBusExchange::Busy(); ++n) {
-    if (mDriver.Read(msg) != CAN_ERR_OK) break;
-  }
-  mReading = false;
-}
-
 void TMonitorFeed::flush() {
-  if (mQueue.empty() && mLeftOut == 0) return;
+  std::deque<Entry> entries;
+  qint64 leftOut = 0;
+  {
+    std::lock_guard lock(mMutex);
+    entries.swap(mQueue);
+    std::swap(leftOut, mLeftOut);
+  }
+  if (entries.empty() && leftOut == 0) return;
   QString text;
-  if (mLeftOut > 0) text += ResourceHandler.getResourceString(2169).arg(mLeftOut);
-  for (const Entry& e : mQueue) {
+  if (leftOut > 0) text += ResourceHandler.getResourceString(2169).arg(leftOut);
+  for (const Entry& e : entries) {
     if (!text.isEmpty()) text += QLatin1Char('\n');
     text += CanFrameDecoder::MonitorLine(e.msg, e.transmitted, e.when);
   }
-  mQueue.clear();
-  mLeftOut = 0;
+  append(text);
+}
 
+void TMonitorFeed::appendLine(const QString& pLine) {
+  QMetaObject::invokeMethod(this, [this, pLine] { append(pLine); });
+}
+
+void TMonitorFeed::append(const QString& pText) {
   QScrollBar* bar = mPane.verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum() - 2;
+  // A cursor of its own: the pane's cursor stays where the user put it, and the view is not moved to it.
   QTextCursor cursor(mPane.document());
   cursor.movePosition(QTextCursor::End);
   // One insertion per batch; plain lines in the default format, whatever the last line looked like.
   if (!mPane.document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  cursor.insertText(text, QTextCharFormat());
+  cursor.insertText(pText, QTextCharFormat());
   if (atEnd) bar->setValue(bar->maximum());
 }

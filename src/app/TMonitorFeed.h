@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <deque>
+#include <mutex>
 
 #include "can/ICanFrameTap.h"
 
@@ -10,18 +11,17 @@ class QTextEdit;
 class PcanDriver;
 
 // Shows the frames that pass the driver in the monitor pane, decoded, beside the lines others write
-// there. Frames are only queued as they pass (a bounded queue: on a busy bus the oldest unshown ones
-// are left out and counted); a timer decodes and appends them in batches, and the pane keeps a
-// bounded number of lines, so that a bus at full load never slows the window. While no exchange has the
-// bus, the timer also reads what arrives (heartbeats, other nodes' traffic), so that the pane shows the
-// live bus and not only the frames of the program's own exchanges.
+// there. The bus thread reads the bus all the time and hands every frame to this tap, which only queues
+// it (a bounded queue: on a busy bus the oldest unshown ones are left out and counted); a timer on the
+// GUI thread decodes and appends them in batches, and the pane keeps a bounded number of lines, so that
+// a bus at full load never slows the window. The pane follows the newest line unless the user scrolled
+// up to read older ones.
 class TMonitorFeed : public QObject, public ICanFrameTap {
   Q_OBJECT
  public:
   static constexpr int cMaxLines = 2000;  // lines the pane keeps
   static constexpr int cMaxBatch = 400;   // frames shown per batch at most
   static constexpr int cBatchPeriodMs = 100;
-  static constexpr int cMaxIdleReads = 2000;  // frames read per tick while the bus is idle, at most
 
   TMonitorFeed(QTextEdit& pane, PcanDriver& driver, QObject* parent = nullptr);
   ~TMonitorFeed() override;
@@ -31,8 +31,8 @@ class TMonitorFeed : public QObject, public ICanFrameTap {
   bool active() const { return mActive; }
   // Appends the queued frames now (the timer calls this).
   void flush();
-  // Reads the frames waiting in the adapter when no exchange has the bus (the timer calls this).
-  void readIdleBus();
+  // Appends a line of the program's own (a failure of a job, say); any thread.
+  void appendLine(const QString& pLine);
 
   void frame(const CanMsg& msg, bool transmitted, time_point when) override;
 
@@ -43,11 +43,14 @@ class TMonitorFeed : public QObject, public ICanFrameTap {
     time_point when;
   };
 
+  // Appends text as new lines at the end; the pane keeps following the end if it showed it.
+  void append(const QString& pText);
+
   QTextEdit& mPane;
   PcanDriver& mDriver;
   QTimer mTimer;
+  std::mutex mMutex;  // guards the queue: the bus thread fills it
   std::deque<Entry> mQueue;
   qint64 mLeftOut = 0;
   bool mActive = false;
-  bool mReading = false;  // inside readIdleBus (a timer may fire again inside a read)
 };

@@ -132,6 +132,17 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
   } else {
     request.Data[0] = 0x40;
   }
+  // After a time-out the same request waits for the late answer (or until it is forgotten), so that the
+  // late answer cannot be taken for the answer to this one.
+  switch (bus().AwaitSdoSlot(request, std::chrono::milliseconds(mTimeout))) {
+    case tCanBus::WaitResult::Answered:
+      break;
+    case tCanBus::WaitResult::TimedOut:
+      return SDO_TIMEOUT;
+    case tCanBus::WaitResult::Cancelled:
+      pCAN_ERR = CAN_ERR_CANCELLED;
+      return SDO_DRIVER_ERROR;
+  }
   // The waiter is registered when the request leaves: it takes only the answer to this request.
   tSdoTracker::Waiter waiter;
   pCAN_ERR = bus().Write(request, nullptr, &waiter);

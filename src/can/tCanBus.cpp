@@ -16,6 +16,8 @@ constexpr uint32_t kWakeableReadMs = 100;
 constexpr uint32_t kSliceReadMs = 1;
 // The longest sleep of a waiting exchange before it looks at its job's cancel token again.
 constexpr auto kCancelLook = std::chrono::milliseconds(10);
+// Frames taken from the receive queue before a request leaves, at most (a babbling node keeps it full).
+constexpr int kDrainLimit = 256;
 
 struct TaskFailure {
   std::exception_ptr error;
@@ -127,6 +129,16 @@ void tCanBus::readOnce() {
   }
 }
 
+void tCanBus::drainReceived() {
+  if (!mOpen.load()) return;
+  CanMsg msg;
+  for (int i = 0; i < kDrainLimit; ++i) {
+    const uint32_t rc = mDriver.Read(msg);
+    if ((rc & CAN_ERR_QRCVEMPTY) || (rc & ~0xFFu)) return;
+    dispatch(msg);
+  }
+}
+
 void tCanBus::dispatch(const CanMsg& msg) {
   const auto now = clock::now();
   ++mFramesRead;
@@ -181,6 +193,9 @@ uint32_t tCanBus::Write(const CanMsg& msg, tFrameListener* listener, tSdoTracker
   if (tCancelToken::CurrentCancelled()) return CAN_ERR_CANCELLED;
   CanMsg frame = msg;
   return onBusThread([&] {
+    // What arrived before the request is dealt with first: a request of another master still in the
+    // receive queue must take its place in line before this one.
+    drainReceived();
     const uint32_t rc = mDriver.Write(frame);
     if (rc != CAN_ERR_OK) return rc;
     std::lock_guard lock(mMutex);
@@ -199,6 +214,11 @@ tCanBus::WaitResult tCanBus::waitLocked(std::unique_lock<std::mutex>& lock, cloc
     if (now >= deadline) return WaitResult::TimedOut;
     mChanged.wait_until(lock, std::min(deadline, now + kCancelLook));
   }
+}
+
+tCanBus::WaitResult tCanBus::AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mMutex);
+  return waitLocked(lock, clock::now() + timeout, [&] { return !mSdo.givenUpPending(request, clock::now()); });
 }
 
 tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout) {

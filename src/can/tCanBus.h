@@ -50,6 +50,9 @@ class tCanBus {
   // Sends a frame. A listener given is armed the moment the frame leaves; an SDO waiter given takes
   // the answer to the request (the frame must be an SDO request).
   uint32_t Write(const CanMsg& msg, tFrameListener* listener = nullptr, tSdoTracker::Waiter* sdo = nullptr);
+  // Waits until no request of ours with this request's multiplexer that was given up still awaits its
+  // answer (it comes late, or is forgotten), or the time-out passes or the job is cancelled.
+  WaitResult AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout);
   // Waits for the answer of a request sent with Write(..., sdo). Unless answered, the request is given
   // up: its answer is dropped when it comes.
   WaitResult WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout);
@@ -73,6 +76,8 @@ class tCanBus {
   void run();
   void runTasks();
   void readOnce();
+  // Dispatches what the receive queue already holds (bus thread).
+  void drainReceived();
   void dispatch(const CanMsg& msg);
   void attach(tFrameListener* listener);
   void detach(tFrameListener* listener);

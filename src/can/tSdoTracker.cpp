@@ -39,7 +39,7 @@ void tSdoTracker::request(const CanMsg& msg, Waiter* waiter, clock::time_point n
   }
   const Kind kind = (msg.Data[0] >> 5) == 2 ? Upload : Download;
   mEntries.push_back({uint8_t(msg.Id - 0x600), kind, Mux(msg), waiter,
-                      waiter ? clock::time_point::max() : now + cKeepUnclaimed});
+                      waiter ? clock::time_point::max() : now + cKeepUnclaimed, false});
 }
 
 tSdoTracker::Waiter* tSdoTracker::received(const CanMsg& msg, clock::time_point now) {
@@ -73,5 +73,15 @@ void tSdoTracker::abandon(Waiter* waiter, clock::time_point now, std::chrono::mi
     if (e.waiter != waiter) continue;
     e.waiter = nullptr;
     e.expires = now + keep;
+    e.givenUp = true;
   }
+}
+
+bool tSdoTracker::givenUpPending(const CanMsg& request, clock::time_point now) {
+  if (!IsRequest(request)) return false;
+  prune(now);
+  const uint8_t node = uint8_t(request.Id - 0x600);
+  const uint32_t mux = Mux(request);
+  return std::any_of(mEntries.begin(), mEntries.end(),
+                     [&](const Entry& e) { return e.givenUp && e.node == node && e.mux == mux; });
 }

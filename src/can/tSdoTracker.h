@@ -35,6 +35,10 @@ class tSdoTracker {
   Waiter* received(const CanMsg& msg, clock::time_point now);
   // The waiter gave up (time-out or cancel): its request stays in line without it for keep.
   void abandon(Waiter* waiter, clock::time_point now, std::chrono::milliseconds keep);
+  // Whether a request of ours that was given up still waits for its answer with the multiplexer of this
+  // request. A new request with that multiplexer waits until it is answered (late) or forgotten: then
+  // the answer to the new request cannot be mistaken for the late one, whatever order they come in.
+  bool givenUpPending(const CanMsg& request, clock::time_point now);
   // Forgets every request (the channel closed).
   void clear() { mEntries.clear(); }
   size_t outstanding() const { return mEntries.size(); }
@@ -50,6 +54,7 @@ class tSdoTracker {
     uint32_t mux;
     Waiter* waiter;
     clock::time_point expires;
+    bool givenUp = false;  // ours, its waiter gone
   };
   void prune(clock::time_point now);
 

@@ -55,7 +55,14 @@ QString TFormSimulation::StateText(sim::SimCanOpenNode& pNode) {
   return pNode.bootloader().running() ? T(1021) : T(1020);
 }
 
+// The simulation runs on the bus thread: every look at it or change holds its lock (briefly: the bus
+// thread holds it only while it reads or writes a frame).
+std::unique_lock<std::recursive_mutex> TFormSimulation::LockSimulation() {
+  return std::unique_lock(sim::Simulation::instance().bus().mutex());
+}
+
 void TFormSimulation::Refresh() {
+  const auto lock = LockSimulation();
   const auto& nodes = sim::Simulation::instance().nodes();
   ui.GridSimulation->setRowCount(static_cast<int>(nodes.size()));
   int row = 0;
@@ -71,7 +78,10 @@ void TFormSimulation::Refresh() {
       edit->setSingleStep(0.1);
       edit->setValue(tx->appliedPressureBar());
       connect(edit, &QDoubleSpinBox::valueChanged, this,
-              [tx](double bar) { tx->setAppliedPressureBar(bar); });
+              [tx](double bar) {
+                const auto lock = LockSimulation();
+                tx->setAppliedPressureBar(bar);
+              });
       ui.GridSimulation->setCellWidget(row, colPressure, edit);
     } else {
       ui.GridSimulation->setItem(row, colPressure, new QTableWidgetItem(QStringLiteral("-")));
@@ -106,6 +116,7 @@ void TFormSimulation::Refresh() {
 }
 
 void TFormSimulation::PowerCycle(int pNodeId) {
+  const auto lock = LockSimulation();
   sim::SimCanOpenNode* node = sim::Simulation::instance().node(static_cast<uint8_t>(pNodeId));
   if (!node) return;
   node->powerCycle();
@@ -116,6 +127,7 @@ void TFormSimulation::PowerCycle(int pNodeId) {
 }
 
 bool TFormSimulation::ApplyFault(int pNodeId, const QString& pOption) {
+  const auto lock = LockSimulation();
   sim::SimCanOpenNode* node = sim::Simulation::instance().node(static_cast<uint8_t>(pNodeId));
   if (!node) return false;
   if (pOption.isEmpty()) {

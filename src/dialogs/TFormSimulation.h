@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <mutex>
 
 #include "ui_TFormSimulation.h"
 
@@ -37,4 +38,5 @@ class TFormSimulation : public QDialog {
  private:
   void InitStrings();
   static QString StateText(sim::SimCanOpenNode& pNode);
+  static std::unique_lock<std::recursive_mutex> LockSimulation();
 };

@@ -12,6 +12,7 @@
 #include "common/TResourceHandler.h"
 #include "device/BusScanner.h"
 #include "device/tCANopenDMU.h"
+#include "jobs/tJobRunner.h"
 
 namespace {
 QString T(int id) {
@@ -20,8 +21,8 @@ QString T(int id) {
 constexpr int kColumnWidths[5] = {56, 72, 140, 70, 60};
 }  // namespace
 
-TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, QWidget* parent)
-    : QDialog(parent), mPrompter(prompter) {
+TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, tJobRunner& jobs, QWidget* parent)
+    : QDialog(parent), mPrompter(prompter), mJobs(jobs) {
   ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   ui.SpeedButtonStartSearch->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -98,7 +99,7 @@ void TFormSlaveSuchen::SetState(TComponentState s) {
       ui.SpeedButtonStartSearch->setEnabled(true);
       break;
     case csClose:
-      accept();
+      Finish(true);
       break;
   }
 }
@@ -129,24 +130,45 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
   ui.ProgressBar->setRange(first, last);
   ui.ProgressBar->setValue(first);
 
-  int row = 0;
-  BusScanner scanner(*mDMU, mPrompter);
-  scanner.setRange(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
-  scanner.setTimeout(static_cast<uint16_t>(timeout));
-  scanner.setLocale(QLocale::system());
-  scanner.onProgress = [this](uint8_t node, uint8_t highest) {
-    ui.ProgressBar->setValue(node);
-    ui.SpeedButtonStartSearch->setText(QStringLiteral("%1 %2/%3").arg(T(259)).arg(node).arg(highest));
-  };
-  scanner.isCancelled = [this] { return mState != csSearch; };
-  scanner.onRow = [this, &row](const BusScanner::Row& r) { SetRow(row++, r.cells()); };
-  scanner.Scan();
+  // Progress and rows come back from the worker as queued calls; the dialog outlives the scan.
+  auto row = std::make_shared<int>(0);
+  const QLocale locale = QLocale::system();
+  mScan = mJobs.post(
+      this,
+      [this, first, last, timeout, locale, row] {
+        BusScanner scanner(*mDMU, mPrompter);
+        scanner.setRange(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+        scanner.setTimeout(static_cast<uint16_t>(timeout));
+        scanner.setLocale(locale);
+        scanner.onProgress = [this](uint8_t node, uint8_t highest) {
+          QMetaObject::invokeMethod(this, [this, node, highest] {
+            ui.ProgressBar->setValue(node);
+            ui.SpeedButtonStartSearch->setText(QStringLiteral("%1 %2/%3").arg(T(259)).arg(node).arg(highest));
+          });
+        };
+        scanner.onRow = [this, row](const BusScanner::Row& r) {
+          const QStringList cells = r.cells();
+          QMetaObject::invokeMethod(this, [this, row, cells] { SetRow((*row)++, cells); });
+        };
+        scanner.Scan();
+      },
+      [this, first] {
+        mScan.reset();
+        ui.SpeedButtonExit->setEnabled(true);
+        ui.ProgressBar->setValue(first);
+        SetState(csIdle);
+        if (mPendingClose >= 0) done(mPendingClose);
+      });
+}
 
-  if (mState != csSearch) ui.SpeedButtonExit->setEnabled(true);
-  ui.ProgressBar->setValue(first);
-  const bool closing = mState == csClose;
-  SetState(csIdle);
-  if (closing) accept();
+void TFormSlaveSuchen::Finish(bool accepted) {
+  const int result = accepted ? QDialog::Accepted : QDialog::Rejected;
+  if (mScan) {
+    mScan->cancel();
+    mPendingClose = result;
+    return;
+  }
+  done(result);
 }
 
 void TFormSlaveSuchen::SpeedButtonConnectClick() {
@@ -163,6 +185,7 @@ void TFormSlaveSuchen::SpeedButtonConnectClick() {
 void TFormSlaveSuchen::SpeedButtonExitClick() {
   if (mState == csSearch) {
     SetState(csCancel);
+    if (mScan) mScan->cancel();
     return;
   }
   mChosen = 0;
@@ -196,14 +219,17 @@ void TFormSlaveSuchen::PopupMenuKopierenClick() {
 }
 
 void TFormSlaveSuchen::closeEvent(QCloseEvent* event) {
-  // The close box returns no node; a running scan stops before its next node.
+  // The close box returns no node; a running scan is cancelled and the dialog closes when it stopped.
   mChosen = 0;
-  if (mState == csSearch) mState = csCancel;
+  if (mScan) {
+    event->ignore();
+    Finish(false);
+    return;
+  }
   event->accept();
 }
 
 void TFormSlaveSuchen::reject() {
   mChosen = 0;
-  if (mState == csSearch) mState = csCancel;
-  QDialog::reject();
+  Finish(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "ui_TFormSlaveSuchen.h"
 
@@ -8,15 +9,18 @@ class IPrompter;
 class QMenu;
 class QAction;
 class tCANopenDMU;
+class tCancelToken;
+class tJobRunner;
 
 // The device search: scans a range of node IDs for transmitters, lists what answered and returns the
-// node the user picks.
+// node the user picks. The scan runs as a job; rows and progress come back as it finds them, and
+// closing the dialog stops the scan and waits for it.
 class TFormSlaveSuchen : public QDialog {
   Q_OBJECT
  public:
   enum TComponentState { csOrigin = 0, csSearch = 1, csCancel = 2, csIdle = 3, csClose = 4 };
 
-  TFormSlaveSuchen(IPrompter& prompter, QWidget* parent = nullptr);
+  TFormSlaveSuchen(IPrompter& prompter, tJobRunner& jobs, QWidget* parent = nullptr);
 
   // Shows the dialog modally with pDMU lent to it; afterwards pDMU.mNodeID is the chosen node or 0.
   void SearchDevice(tCANopenDMU& pDMU);
@@ -37,8 +41,8 @@ class TFormSlaveSuchen : public QDialog {
   QAction* PopupMenuKopieren = nullptr;
 
  public slots:
-  // Escape: like the close box, no node; a running scan stops before its next node, so that it does
-  // not go on behind a hidden dialog while the main window takes input again.
+  // Escape: like the close box, no node; a running scan is cancelled and the dialog closes once it has
+  // stopped, so that it does not go on behind a hidden dialog.
   void reject() override;
 
  protected:
@@ -48,7 +52,13 @@ class TFormSlaveSuchen : public QDialog {
   QString Cell(int row, int column) const;
   void SetRow(int row, const QStringList& cells);
 
+  // Closes (accept or reject) now, or once the running scan has stopped.
+  void Finish(bool accepted);
+
   IPrompter& mPrompter;
+  tJobRunner& mJobs;
+  std::shared_ptr<tCancelToken> mScan;  // the running scan's token
+  int mPendingClose = -1;               // QDialog result to close with once the scan has stopped
   tCANopenDMU* mDMU = nullptr;
   TComponentState mState = csOrigin;
   uint8_t mChosen = 0;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QThread>
+#include <functional>
 #include <memory>
 
 #include "TMainWindowForm.h"
@@ -24,10 +28,29 @@ class GuiFixture : public ::testing::Test {
     QFile::remove(Ini());
   }
   void TearDown() override {
+    if (mWindow) {
+      mWindow->jobs().cancelAll();
+      WaitUntil([this] { return !mWindow->jobs().active(); });
+    }
     if (mWindow && mWindow->ui.btnCAN_Close->isEnabled()) mWindow->mCAN.Close();
     mWindow.reset();
     sim::Simulation::instance().clear();
     QFile::remove(Ini());
+  }
+
+  // Lets the window run (job completions, queued progress) until cond holds or ms have passed.
+  static bool WaitUntil(const std::function<bool()>& cond, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!cond()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::usleep(200);
+    }
+    return true;
+  }
+  // Waits until the window's device jobs have all ended (their completions included).
+  void WaitForJobs(int ms = 30000) {
+    ASSERT_TRUE(WaitUntil([this] { return !mWindow->jobs().active(); }, ms)) << "a job did not end";
   }
 
   static QString Ini() { return Pathes.MainSettingsFile(); }
@@ -50,12 +73,14 @@ class GuiFixture : public ::testing::Test {
   TMainWindowForm& OpenBus(const QString& channel = QStringLiteral("sim:") + kDemo) {
     Open(channel);
     mWindow->btnCAN_InitClick();
+    WaitForJobs();
     return *mWindow;
   }
   TMainWindowForm& Connected(int node) {
     OpenBus();
     mWindow->ui.SpinEditNodeID->setValue(node);
     mWindow->btnNodeConnectClick();
+    WaitForJobs();
     return *mWindow;
   }
 
