@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "can/PcanDriver.h"
+#include "can/tCanBus.h"
 #include "can/tCANopenPEAK.h"
 #include "common/ScriptedPrompter.h"
 #include "common/Utils.h"
@@ -56,7 +57,7 @@ void Measure(benchmark::State& state, Run run) {
   double wall = 0, bus = 0, waits = 0;
   for (auto _ : state) {
     timing.resetCounters();
-    const auto unanswered = PcanDriver::process().unansweredWaitTime();
+    const auto unanswered = tCanBus::process().unansweredWaitTime();
     const double delayed = DelayedMilliseconds();
     const auto start = clock_type::now();
     if (!run()) {
@@ -65,7 +66,7 @@ void Measure(benchmark::State& state, Run run) {
     }
     wall += std::chrono::duration<double>(clock_type::now() - start).count();
     bus += std::chrono::duration<double>(timing.busyTime()).count();
-    waits += std::chrono::duration<double>(PcanDriver::process().unansweredWaitTime() - unanswered).count() +
+    waits += std::chrono::duration<double>(tCanBus::process().unansweredWaitTime() - unanswered).count() +
              (DelayedMilliseconds() - delayed) / 1000.0;
   }
   const double n = double(state.iterations());

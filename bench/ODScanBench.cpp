@@ -32,7 +32,6 @@ void BM_ODScanFullRange(benchmark::State& state) {
   }
   state.counters["entries"] = double(entries);
   state.counters["answered"] = double(answered);
-  state.counters["turns"] = double(prompter.mPumps) / double(state.iterations());
   adapter.Close();
   sim::Simulation::instance().clear();
 }

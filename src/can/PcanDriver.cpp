@@ -158,6 +158,11 @@ void PcanDriver::tapRead(uint32_t rc, const CanMsg& msg) {
 }
 
 void PcanDriver::Wake() {
+  {
+    std::lock_guard lock(mWakeMutex);
+    mWakeRequested = true;
+  }
+  mWakeCv.notify_all();
   if (mWake) mWake();
 }
 
@@ -202,7 +207,12 @@ uint32_t PcanDriver::ReadTimeout(CanMsg& msg, uint32_t timeoutMs) {
         rc = mRead(&msg);
         const auto now = clock::now();
         if (!(rc & CAN_ERR_QRCVEMPTY) || now >= deadline) break;
-        std::this_thread::sleep_for(std::min<clock::duration>(pause, deadline - now));
+        std::unique_lock lock(mWakeMutex);
+        if (mWakeCv.wait_for(lock, std::min<clock::duration>(pause, deadline - now),
+                             [this] { return mWakeRequested; })) {
+          mWakeRequested = false;  // Wake(): return now, the caller has work
+          break;
+        }
         pause = std::min(pause * 2, kLongestPollPause);
       }
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -48,7 +49,7 @@ class PcanDriver {
   // Makes a waiting ReadTimeout return at once (any thread); without the library's wake entry point the
   // read simply runs to its time-out.
   void Wake();
-  bool hasWake() const { return mWake != nullptr && mReadTimeout != nullptr && mUseTimedRead; }
+  bool hasWake() const { return !(mReadTimeout && mUseTimedRead) || mWake != nullptr; }
   // Whether ReadTimeout uses the library's timed read where there is one (a benchmark switches it off to
   // measure the waiting of a library without it).
   void setUseTimedRead(bool use) { mUseTimedRead = use; }
@@ -70,6 +71,9 @@ class PcanDriver {
 
   void callTaps(const CanMsg& msg, bool transmitted);
 
+  std::mutex mWakeMutex;  // the polling wait of a library without a timed read sleeps on mWakeCv
+  std::condition_variable mWakeCv;
+  bool mWakeRequested = false;
   std::mutex mTapMutex;
   std::vector<ICanFrameTap*> mTaps;
   int mCallDepth = 0;

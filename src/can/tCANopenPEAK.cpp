@@ -90,11 +90,17 @@ uint32_t tCANopenPEAK::SYNC() {
   return WriteFrame(msg);
 }
 
-std::unique_ptr<tCANopenPEAK::ListenScope> tCANopenPEAK::Listen(std::function<bool(const CanMsg&)> filter) {
+std::unique_ptr<tCANopenPEAK::ListenScope> tCANopenPEAK::Listen(std::function<bool(const CanMsg&)> filter,
+                                                                bool fromNow) {
   std::unique_ptr<ListenScope> scope(new ListenScope(*this));
   scope->mPrevious = std::move(mListener);
   mListener = std::make_unique<tFrameListener>(bus(), std::move(filter));
+  if (fromNow) mListener->arm();
   return scope;
+}
+
+uint64_t tCANopenPEAK::DroppedFrames() const {
+  return mListener ? mListener->droppedFrames() : 0;
 }
 
 tCANopenPEAK::ListenScope::ListenScope(tCANopenPEAK& master) : mMaster(master) {}

@@ -71,7 +71,11 @@ class tCANopenPEAK {
     tCANopenPEAK& mMaster;
     std::unique_ptr<tFrameListener> mPrevious;
   };
-  [[nodiscard]] std::unique_ptr<ListenScope> Listen(std::function<bool(const CanMsg&)> filter = {});
+  // fromNow: collect from now on, not only from the first frame written.
+  [[nodiscard]] std::unique_ptr<ListenScope> Listen(std::function<bool(const CanMsg&)> filter = {},
+                                                    bool fromNow = false);
+  // Frames the open listen scope left out because it was full.
+  uint64_t DroppedFrames() const;
   uint32_t WriteFrame(CanMsg& msg);
   // The oldest frame collected by the open listen scope, without waiting; CAN_ERR_QRCVEMPTY when none.
   uint32_t ReadFrame(CanMsg& msg);

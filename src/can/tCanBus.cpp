@@ -144,15 +144,13 @@ void tCanBus::dispatch(const CanMsg& msg) {
   ++mFramesRead;
   std::lock_guard lock(mMutex);
   bool delivered = false;
-  if (tSdoTracker::IsRequest(msg))
-    mSdo.request(msg, nullptr, now);  // another master's request: its answer is not ours
-  else if (mSdo.received(msg, now))
-    delivered = true;
+  mSdo.request(msg, nullptr, now);  // another master's request (its answer is not ours), or NMT
+  if (mSdo.received(msg, now)) delivered = true;
   for (tFrameListener* l : mListeners) {
     if (!l->mArmed || (l->mFilter && !l->mFilter(msg))) continue;
     if (l->mFrames.size() >= tFrameListener::cCapacity) {
-      l->mFrames.pop_front();
       ++l->mDropped;
+      continue;
     }
     l->mFrames.push_back(msg);
     delivered = true;
@@ -199,7 +197,7 @@ uint32_t tCanBus::Write(const CanMsg& msg, tFrameListener* listener, tSdoTracker
     const uint32_t rc = mDriver.Write(frame);
     if (rc != CAN_ERR_OK) return rc;
     std::lock_guard lock(mMutex);
-    if (tSdoTracker::IsRequest(frame)) mSdo.request(frame, sdo, clock::now());
+    mSdo.request(frame, sdo, clock::now());
     if (listener) listener->mArmed = true;
     return rc;
   });

@@ -40,6 +40,11 @@ bool tFrameListener::take(CanMsg& out) {
   return true;
 }
 
+void tFrameListener::arm() {
+  std::lock_guard lock(mBus.mMutex);
+  mArmed = true;
+}
+
 uint64_t tFrameListener::droppedFrames() const {
   std::lock_guard lock(mBus.mMutex);
   return mDropped;

@@ -12,8 +12,9 @@ class tCanBus;
 // Collects the frames the bus thread reads for a protocol that speaks in raw frames (bootloader, LSS,
 // the search probes, a remote-requested PDO). It takes nothing until it is armed: the first frame
 // written with it arms it at the moment the frame leaves, so that only frames that arrive after the
-// request are seen. It keeps at most cCapacity frames (the oldest go first) and, with a filter, only
-// the frames the filter accepts, so that a babbling node cannot push an answer out.
+// request are seen (or at once, when armed by arm()). It keeps at most cCapacity frames: when full,
+// newer frames are left out and counted, so that the first answers to a request are never pushed out
+// by a babbling node; with a filter, it keeps only the frames the filter accepts.
 class tFrameListener {
  public:
   using Filter = std::function<bool(const CanMsg&)>;
@@ -31,6 +32,8 @@ class tFrameListener {
   bool take(CanMsg& out);
   // Frames left out because the listener was full.
   uint64_t droppedFrames() const;
+  // Collects from now on, without a request.
+  void arm();
 
  private:
   friend class tCanBus;

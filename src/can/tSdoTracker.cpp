@@ -31,6 +31,11 @@ void tSdoTracker::prune(clock::time_point now) {
 }
 
 void tSdoTracker::request(const CanMsg& msg, Waiter* waiter, clock::time_point now) {
+  if (IsDataFrame(msg) && msg.Id == 0 && msg.Len >= 2) {
+    const uint8_t node = msg.Data[1];
+    std::erase_if(mEntries, [node](const Entry& e) { return !e.waiter && (node == 0 || e.node == node); });
+    return;
+  }
   if (!IsRequest(msg)) return;
   prune(now);
   if (mEntries.size() >= cCapacity) {
@@ -60,7 +65,16 @@ tSdoTracker::Waiter* tSdoTracker::received(const CanMsg& msg, clock::time_point 
   });
   if (it == mEntries.end()) return nullptr;
   Waiter* waiter = it->waiter;
-  mEntries.erase(it);
+  // The server has answered this request: the requests it got before it that nobody waits for were
+  // answered already or dropped by the server, and will not be answered any more.
+  const auto answered = it - mEntries.begin();
+  std::deque<Entry> kept;
+  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(mEntries.size()); ++i) {
+    const Entry& e = mEntries[size_t(i)];
+    if (i == answered || (i < answered && e.node == node && !e.waiter)) continue;
+    kept.push_back(e);
+  }
+  mEntries.swap(kept);
   if (waiter) {
     waiter->answer = msg;
     waiter->answered = true;

@@ -28,7 +28,9 @@ class tSdoTracker {
   static constexpr size_t cCapacity = 1024;
 
   // A request left on the bus; waiter null when nobody takes its answer (another master's request).
-  // Frames that are no expedited initiate request are ignored.
+  // Frames that are no expedited initiate request are ignored. An NMT command ends the outstanding
+  // requests of the nodes it addresses that nobody waits for any more (a stopped node dropped them, a
+  // reset one forgot them).
   void request(const CanMsg& msg, Waiter* waiter, clock::time_point now);
   // A frame arrived. For an SDO answer: the waiter it belongs to (its answer filled in), or null when the
   // answer is dropped. A boot-up message ends the node's outstanding requests.

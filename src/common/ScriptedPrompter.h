@@ -22,7 +22,6 @@ class ScriptedPrompter : public IPrompter {
   QList<Button> mAnswers;
   QStringList mFiles;
   QList<Shown> mShown;
-  int mPumps = 0;
 
   QStringList texts() const;
 

@@ -63,6 +63,8 @@ LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
   const auto until = clock::now() + std::chrono::milliseconds(kDrainMs);
   CanMsg m;
   while (clock::now() < until && mDMU.ReadFrame(m) == CAN_ERR_OK) take(m);
+  // Frames a flood left out of the collection were no confirmation either: they count as wrong answers.
+  result.foreignCount += mDMU.DroppedFrames();
   return result;
 }
 

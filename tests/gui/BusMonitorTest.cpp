@@ -1,11 +1,11 @@
 // The live monitor in the monitor pane and the Extras entry that records a bus trace.
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
 #include "GuiFixture.h"
 #include "TBusTraceControl.h"
 #include "TMonitorFeed.h"
-#include "can/tBusExchange.h"
 
 using BusMonitorTest = GuiFixture;
 
@@ -16,8 +16,10 @@ TEST_F(BusMonitorTest, ExpertMonitorShowsTheConnectDecoded) {
   w.MainMenuViewMonitorClick();
   ASSERT_TRUE(w.monitorFeed->active());
   w.btnCAN_InitClick();
+  WaitForJobs();
   w.ui.SpinEditNodeID->setValue(7);
   w.btnNodeConnectClick();
+  WaitForJobs();
   w.monitorFeed->flush();
   const QString text = w.ui.reMonitor->toPlainText();
   EXPECT_TRUE(
@@ -29,29 +31,35 @@ TEST_F(BusMonitorTest, ExpertMonitorShowsTheConnectDecoded) {
   EXPECT_FALSE(w.monitorFeed->active());
 }
 
-// Between exchanges the monitor reads the bus itself: another node's traffic shows without any
-// exchange of the program's own, and a busy bus neither holds the tick up nor lets the pane grow.
+// The bus thread reads the bus all the time: another node's traffic shows without any exchange of
+// the program's own, and a busy bus does not let the pane grow.
 TEST_F(BusMonitorTest, ExpertMonitorShowsTrafficWhileTheProgramIsIdle) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nExpert=1\n"));
   auto& w = OpenBus(QStringLiteral("sim:3=TXB,babble"));
   w.MainMenuViewMonitorClick();
-  w.btnCAN_InitClick();
-  for (int tick = 0; tick < 5; ++tick) {
-    w.monitorFeed->readIdleBus();
-    w.monitorFeed->flush();
-  }
-  const QString text = w.ui.reMonitor->toPlainText();
-  EXPECT_TRUE(text.contains(QStringLiteral("Rx 181 [8] 00 00 00 00 00 00 00 00"))) << text.toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    return w.ui.reMonitor->toPlainText().contains(QStringLiteral("Rx 181 [8] 00 00 00 00 00 00 00 00"));
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return w.ui.reMonitor->document()->blockCount() >= TMonitorFeed::cMaxBatch; }));
   EXPECT_LE(w.ui.reMonitor->document()->blockCount(), TMonitorFeed::cMaxLines);
+}
 
-  // An exchange that is running keeps its frames: the tick inside it reads nothing.
-  const int before = w.ui.reMonitor->document()->blockCount();
-  {
-    tBusHold hold;
-    w.monitorFeed->readIdleBus();
-    w.monitorFeed->flush();
-  }
-  EXPECT_EQ(w.ui.reMonitor->document()->blockCount(), before);
+// A line of the program's own (a job's failure) keeps the pane at its newest line, and one written
+// while the user reads older lines does not move the view.
+TEST_F(BusMonitorTest, OwnLinesKeepThePaneFollowingItsEnd) {
+  ResourceHandler.mLanguageId = 1;
+  QTextEdit pane;
+  pane.resize(300, 100);
+  PcanDriver driver;
+  TMonitorFeed feed(pane, driver);
+  for (int i = 0; i < 200; ++i) feed.appendLine(QStringLiteral("line %1").arg(i));
+  QScrollBar* bar = pane.verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  feed.appendLine(QStringLiteral("EEPROM cell 12: Timeout"));
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the failure line scrolled the pane back";
+  bar->setValue(10);
+  feed.appendLine(QStringLiteral("another"));
+  EXPECT_EQ(bar->value(), 10);
 }
 
 TEST_F(BusMonitorTest, MonitorStaysOffOutsideExpertMode) {
@@ -101,6 +109,7 @@ TEST_F(BusMonitorTest, RecordBusTraceFromTheExtrasMenu) {
   EXPECT_TRUE(entry->isChecked());
   w.ui.SpinEditNodeID->setValue(7);
   w.btnNodeConnectClick();
+  WaitForJobs();
   entry->trigger();
   EXPECT_FALSE(w.busTraceControl->Recording());
   ASSERT_FALSE(mPrompter.mShown.isEmpty());

@@ -28,6 +28,7 @@ TEST_F(ConnectTest, EachTypeFamilyShowsItsInformationAndControls) {
     mPrompter.mShown.clear();
     w.ui.SpinEditNodeID->setValue(c.node);
     w.btnNodeConnectClick();
+    WaitForJobs();
     ASSERT_EQ(w.mDMU->DMUType(), c.type);
     EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
     EXPECT_EQ(w.ui.PageControl->currentIndex(), 0);
@@ -59,6 +60,7 @@ TEST_F(ConnectTest, AbsentAndForeignNodesLeaveTheWindowWaiting) {
   auto& w = OpenBus();
   w.ui.SpinEditNodeID->setValue(9);
   w.btnNodeConnectClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
   EXPECT_EQ(mPrompter.mShown[0].text, ResourceHandler.getResourceString(140) + QStringLiteral("9"));
@@ -66,6 +68,7 @@ TEST_F(ConnectTest, AbsentAndForeignNodesLeaveTheWindowWaiting) {
 
   w.ui.SpinEditNodeID->setValue(7);
   w.btnNodeConnectClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 2);
   EXPECT_EQ(mPrompter.mShown[1].text, ResourceHandler.getResourceString(139));
   EXPECT_TRUE(w.ui.PageControl->isHidden());
@@ -130,6 +133,7 @@ TEST_F(ConnectTest, DeviceTypeRulesFollowTypeAndRevision) {
     auto& w = OpenBus(QStringLiteral("sim:3=") + QLatin1String(c.device));
     w.ui.SpinEditNodeID->setValue(3);
     w.btnNodeConnectClick();
+    WaitForJobs();
     ASSERT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
     auto& ds = w.tabDeviceSettings->ui;
     EXPECT_EQ(!ds.GroupBoxTransPDO->isHidden(), c.pdo);
@@ -149,10 +153,12 @@ TEST_F(ConnectTest, MessageFortySevenComesBetweenTheFirstLineAndTheRest) {
   SnoopPrompter snoop;
   TMainWindowForm w(snoop, QStringLiteral("sim:") + kDemo);
   w.btnCAN_InitClick();
+  WaitForJobs();
   QString boxAtMessage;
   snoop.onMessage = [&] { boxAtMessage = w.tabDeviceInformation->ui.reDeviceInformation->toPlainText(); };
   w.ui.SpinEditNodeID->setValue(4);
   w.btnNodeConnectClick();
+  WaitForJobs();
   w.mCAN.Close();
   ASSERT_EQ(snoop.texts(), QStringList{ResourceHandler.getResourceString(47)});
   EXPECT_FALSE(boxAtMessage.isEmpty());

@@ -5,7 +5,6 @@
 #include "GuiFixture.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
-#include "can/tBusExchange.h"
 #include "sim/transmitters/SimTransmitter.h"
 
 namespace {
@@ -35,10 +34,12 @@ TEST_F(PressureDisplayTest, ReadOnEachTypeFamilyInTheDeviceUnitAndAnother) {
     SCOPED_TRACE(c.node);
     w.ui.SpinEditNodeID->setValue(c.node);
     w.btnNodeConnectClick();
+    WaitForJobs();
     ASSERT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
     mPrompter.mShown.clear();
     Transmitter(c.node)->setAppliedPressureBar(c.bar);
     w.tabDeviceInformation->btnReadPressureValueClick();
+    WaitForJobs();
     EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
     EXPECT_NEAR(w.mDMU->PressureValueInBar(), c.bar, 1e-3);
     const int unit = di.ComboBoxUnitPressureValue->currentIndex();
@@ -52,6 +53,7 @@ TEST_F(PressureDisplayTest, ReadOnEachTypeFamilyInTheDeviceUnitAndAnother) {
     w.tabDeviceInformation->ComboBoxUnitPressureValueChange();
     EXPECT_EQ(Panel(), kNoValue);
     w.tabDeviceInformation->btnReadPressureValueClick();
+    WaitForJobs();
     EXPECT_EQ(Panel(), Fixed(w.mDMU->PressureValueInBar() * 100000.0, w.mDMU->GetDisplayDigits(0)));
     w.btnNodeDisconnectClick();
   }
@@ -61,11 +63,14 @@ TEST_F(PressureDisplayTest, DisplayDigitsFollowUnitAndRange) {
   auto& w = OpenBus(QStringLiteral("sim:1=TXB,range=0..10,unit=bar"));
   w.ui.SpinEditNodeID->setValue(1);
   w.btnNodeConnectClick();
+  WaitForJobs();
   Transmitter(1)->setAppliedPressureBar(1.234);
   w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(1.234, 3)) << "a ten-thousandth of 10 bar is 0.001";
   w.tabDeviceInformation->ui.ComboBoxUnitPressureValue->setCurrentIndex(0);
   w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(123400, 0)) << "in Pa no decimals";
 }
 
@@ -74,6 +79,7 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
   w.mDMU->mTimeout = 30;
   Transmitter(1)->setAppliedPressureBar(4.0);
   w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
   ASSERT_NE(Panel(), kNoValue);
   const double before = w.mDMU->PressureValueInBar();
 
@@ -92,10 +98,12 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
     SCOPED_TRACE(c.what);
     Node(1)->faults() = {};
     w.tabDeviceInformation->btnReadPressureValueClick();
+    WaitForJobs();
     ASSERT_NE(Panel(), kNoValue);
     mPrompter.mShown.clear();
     c.fault();
     w.tabDeviceInformation->btnReadPressureValueClick();
+    WaitForJobs();
     EXPECT_EQ(Panel(), kNoValue);
     ASSERT_EQ(mPrompter.mShown.size(), 1);
     EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
@@ -123,9 +131,11 @@ TEST_F(PressureDisplayTest, CyclicReadingAndItsStopRules) {
   start();
   Transmitter(1)->setAppliedPressureBar(1.0);
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(1.0, 3));
   Transmitter(1)->setAppliedPressureBar(2.0);
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(2.0, 3));
   // A unit change empties the display until the next tick.
   di.ComboBoxUnitPressureValue->setCurrentIndex(6);  // psi
@@ -133,6 +143,7 @@ TEST_F(PressureDisplayTest, CyclicReadingAndItsStopRules) {
   EXPECT_EQ(Panel(), kNoValue);
   EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(2.0 * 14.50377, w.mDMU->GetDisplayDigits(6)));
 
   // Another tab stops it; coming back does not restart it.
@@ -146,8 +157,10 @@ TEST_F(PressureDisplayTest, CyclicReadingAndItsStopRules) {
   w.btnNodeDisconnectClick();
   expectStopped();
   w.btnNodeConnectClick();
+  WaitForJobs();
   start();
   w.btnCAN_CloseClick();
+  WaitForJobs();
   expectStopped();
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
 }
@@ -158,9 +171,11 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
   auto& di = w.tabDeviceInformation->ui;
   di.CheckBoxCyclicPressureValue->setChecked(true);
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  WaitForJobs();
   ASSERT_NE(Panel(), kNoValue);
   Node(1)->faults().silent = true;
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Timeout")});
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
   EXPECT_EQ(Panel(), kNoValue);
@@ -169,21 +184,23 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
   EXPECT_TRUE(di.btnReadPressureValue->isEnabled());
 }
 
-TEST_F(PressureDisplayTest, ATickThatFindsTheBusBusySkipsSilently) {
+// A tick that comes while another job has the bus waits behind it (once, however many ticks come) and
+// shows what it read itself.
+TEST_F(PressureDisplayTest, TicksDuringAJobAreQueuedOnceNotSkipped) {
   auto& w = Connected(1);
-  w.tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(true);
-  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
-  const QString shown = Panel();
-  Transmitter(1)->setAppliedPressureBar(5.0);
+  w.mDMU->mTimeout = 500;
   {
-    tBusHold hold;  // a search or a programming pass holds the bus
-    w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    Node(1)->faults().lateMs = 80;
+    Transmitter(1)->setAppliedPressureBar(5.0);
   }
-  EXPECT_EQ(Panel(), shown);
-  EXPECT_TRUE(mPrompter.mShown.isEmpty());
-  EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
-  w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  w.tabDeviceInformation->btnReadPressureValueClick();  // the slow job
+  w.tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(true);
+  for (int i = 0; i < 3; ++i) w.tabDeviceInformation->TimerCyclicPressureValueTimer();
+  ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
   EXPECT_EQ(Panel(), Fixed(5.0, 3));
+  EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
 }
 
 }  // namespace

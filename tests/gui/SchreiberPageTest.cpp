@@ -9,7 +9,6 @@
 #include "GuiFixture.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
-#include "can/tBusExchange.h"
 #include "device/DeviceErrorText.h"
 #include "sim/transmitters/SimTransmitter.h"
 #include "ui_DevSchreiberPage.h"
@@ -37,8 +36,10 @@ TEST_F(SchreiberPageTest, SamplesBecomePointsAndLinesAndClearKeepsTheTable) {
   auto* series = Page().Series1();
   Transmitter(1)->setAppliedPressureBar(1.5);
   Page().TimerSchreiberTimer();
+  WaitForJobs();
   Transmitter(1)->setAppliedPressureBar(2.5);
   Page().TimerSchreiberTimer();
+  WaitForJobs();
   ASSERT_EQ(series->count(), 2);
   EXPECT_EQ(series->at(0), QPointF(0, 1.5));
   EXPECT_EQ(series->at(1), QPointF(1, 2.5));
@@ -55,6 +56,7 @@ TEST_F(SchreiberPageTest, SamplesBecomePointsAndLinesAndClearKeepsTheTable) {
   EXPECT_EQ(series->count(), 0);
   EXPECT_EQ(Lines().size(), 2) << "Clear keeps the table";
   Page().TimerSchreiberTimer();
+  WaitForJobs();
   ASSERT_EQ(series->count(), 1);
   EXPECT_EQ(series->at(0).x(), 0.0) << "the next point is drawn at the first position again";
 }
@@ -64,6 +66,7 @@ TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
   w.mDMU->mTimeout = 30;
   Transmitter(1)->setAppliedPressureBar(3.0);
   Page().TimerSchreiberTimer();
+  WaitForJobs();
   ASSERT_EQ(Page().Series1()->count(), 1);
   const double kept = w.mDMU->PressureValueInBar();
 
@@ -83,6 +86,7 @@ TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
     Node(1)->faults() = {};
     c.fault();
     Page().TimerSchreiberTimer();
+    WaitForJobs();
     const QStringList cells = Lines().last().split(u'\t');
     ASSERT_EQ(cells.size(), 2);
     EXPECT_EQ(cells[1], c.text);
@@ -107,10 +111,12 @@ TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   w.btnNodeDisconnectClick();
   EXPECT_TRUE(w.TimerSchreiber.isActive());
   w.btnCAN_CloseClick();
+  WaitForJobs();
   EXPECT_TRUE(w.TimerSchreiber.isActive());
   // With the adapter closed every tick writes the driver's text; nothing is drawn.
   const int points = Page().Series1()->count();
   Page().TimerSchreiberTimer();
+  WaitForJobs();
   EXPECT_EQ(Page().Series1()->count(), points);
   const QStringList cells = Lines().last().split(u'\t');
   ASSERT_EQ(cells.size(), 2);
@@ -136,6 +142,7 @@ TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
   for (int i = 0; i < DevSchreiberPage::kMaxChartPoints + extra; ++i) {
     Transmitter(1)->setAppliedPressureBar(i % 10);
     Page().TimerSchreiberTimer();
+    WaitForJobs();
   }
   auto* series = Page().Series1();
   ASSERT_EQ(series->count(), DevSchreiberPage::kMaxChartPoints);
@@ -170,38 +177,20 @@ TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
 }
 
-// Calls the recorder's tick the first time the bus is looked at while the master waits for node 1.
-class TickInsideWait : public sim::SimEndpoint {
- public:
-  TickInsideWait(std::function<void()> tick) : mTick(std::move(tick)) {
-    sim::Simulation::instance().bus().attach(this);
-  }
-  ~TickInsideWait() override { sim::Simulation::instance().bus().detach(this); }
-  void receive(const CanMsg& msg) override { mRequestSeen = mRequestSeen || msg.Id == 0x601; }
-  void poll() override {
-    if (mRequestSeen && !mDone) {
-      mDone = true;
-      mTick();
-    }
-  }
-
- private:
-  std::function<void()> mTick;
-  bool mRequestSeen = false, mDone = false;
-};
-
-TEST_F(SchreiberPageTest, ATickInsideASlowExchangeSkipsItsTurn) {
+// A tick that comes while a slow exchange runs is recorded after it, with a value of its own.
+TEST_F(SchreiberPageTest, ATickDuringASlowExchangeIsRecordedAfterIt) {
   auto& w = Connected(1);
-  Node(1)->faults().lateMs = 50;
-  Transmitter(1)->setAppliedPressureBar(6.0);
-  TickInsideWait hook([&] { Page().TimerSchreiberTimer(); });
-  // The cyclic reading of the first tab is the slow exchange.
-  w.tabDeviceInformation->btnReadPressureValueClick();
-  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
-  EXPECT_NEAR(w.mDMU->PressureValueInBar(), 6.0, 1e-3) << "the slow exchange keeps its answer";
-  EXPECT_TRUE(Lines().isEmpty()) << "the tick wrote nothing";
-  EXPECT_EQ(Page().Series1()->count(), 0);
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    Node(1)->faults().lateMs = 50;
+    Transmitter(1)->setAppliedPressureBar(6.0);
+  }
+  w.tabDeviceInformation->btnReadPressureValueClick();  // the slow exchange
   Page().TimerSchreiberTimer();
+  WaitForJobs();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
+  EXPECT_NEAR(w.mDMU->PressureValueInBar(), 6.0, 1e-3);
+  EXPECT_EQ(Lines().size(), 1);
   EXPECT_EQ(Page().Series1()->count(), 1);
 }
 

@@ -30,9 +30,11 @@ TEST_F(ScreenshotTest, EveryStateAndDialog) {
     w.resize(730, 500);
     save(w, "1_caninit");
     w.btnCAN_InitClick();
+    WaitForJobs();
     save(w, "2_waitnode");
     w.ui.SpinEditNodeID->setValue(1);
     w.btnNodeConnectClick();
+    WaitForJobs();
     save(w, "3_connected");
     for (int page : {2, 3, 4}) {
       w.ui.PageControl->setCurrentIndex(page);
@@ -61,9 +63,10 @@ TEST_F(ScreenshotTest, EveryStateAndDialog) {
     TFormAbout about;
     about.adjustSize();
     save(about, "9_about");
-    TFormSlaveSuchen search(mPrompter);
+    TFormSlaveSuchen search(mPrompter, w.jobs());
     QTimer::singleShot(0, [&] {
       search.SpeedButtonStartSearchClick();
+      WaitUntil([&] { return !w.jobs().active(); });
       save(search, "10_search");
       search.SpeedButtonExitClick();
     });

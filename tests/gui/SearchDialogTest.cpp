@@ -8,21 +8,11 @@
 
 namespace {
 
-// A prompter whose event pump can act like a user during the scan.
-class PumpPrompter : public ScriptedPrompter {
- public:
-  void processEvents() override {
-    ScriptedPrompter::processEvents();
-    if (onPump) onPump();
-  }
-  std::function<void()> onPump;
-};
-
 class SearchDialogTest : public GuiFixture {
  protected:
   // Runs the dialog: action runs inside it; returns the node the dialog gave back.
   int Search(TMainWindowForm& w, const std::function<void(TFormSlaveSuchen&)>& action) {
-    TFormSlaveSuchen d(mPump);
+    TFormSlaveSuchen d(mPump, w.jobs());
     QTimer::singleShot(0, [&] {
       action(d);
       if (d.isVisible()) d.SpeedButtonExitClick();
@@ -30,7 +20,12 @@ class SearchDialogTest : public GuiFixture {
     d.SearchDevice(*w.mDMU);
     return w.mDMU->mNodeID;
   }
-  PumpPrompter mPump;
+  // Starts the scan and lets the window run until it has ended.
+  void Scan(TFormSlaveSuchen& d) {
+    d.SpeedButtonStartSearchClick();
+    ASSERT_TRUE(WaitUntil([&] { return !mWindow->jobs().active(); }));
+  }
+  ScriptedPrompter& mPump = mPrompter;
 };
 
 }  // namespace
@@ -42,7 +37,7 @@ TEST_F(SearchDialogTest, PresentAndForeignNodesAreListedAndCopied) {
   const uint16_t timeout = w.mDMU->mTimeout;
   QString copied;
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
-    d.SpeedButtonStartSearchClick();
+    Scan(d);
     EXPECT_EQ(d.ui.StringGrid->item(0, 0)->text(), QStringLiteral("3"));
     EXPECT_EQ(d.ui.StringGrid->item(0, 1)->text(), QStringLiteral("TX-B"));
     EXPECT_EQ(d.ui.StringGrid->item(1, 0)->text(), QStringLiteral("7"));
@@ -68,7 +63,7 @@ TEST_F(SearchDialogTest, NoAnswerLeavesTheGridEmptyAndADoubleClickEndsWithNoNode
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=20\nEndSearch=25\n"));
   auto& w = OpenBus(QStringLiteral("sim:3=TXB"));
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
-    d.SpeedButtonStartSearchClick();
+    Scan(d);
     EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr);
     EXPECT_FALSE(d.ui.SpeedButtonConnect->isEnabled());
     d.ui.StringGrid->setCurrentCell(0, 0);
@@ -81,15 +76,14 @@ TEST_F(SearchDialogTest, NoAnswerLeavesTheGridEmptyAndADoubleClickEndsWithNoNode
 
 TEST_F(SearchDialogTest, ExitDuringTheScanKeepsTheRowsFoundSoFar) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
-  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB;9=TXB"));
+  // Node 5 answers slowly: its identification is still running when the first row shows.
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=30;9=TXB"));
   const uint16_t timeout = w.mDMU->mTimeout;
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
-    int rows = 0;
-    mPump.onPump = [&] {
-      if (d.ui.StringGrid->item(0, 0) && rows++ == 0) d.SpeedButtonExitClick();
-    };
     d.SpeedButtonStartSearchClick();
-    mPump.onPump = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return d.ui.StringGrid->item(0, 0) != nullptr; }));
+    d.SpeedButtonExitClick();
+    ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
     EXPECT_EQ(d.ui.StringGrid->item(0, 0)->text(), QStringLiteral("2"));
     EXPECT_EQ(d.ui.StringGrid->item(1, 0), nullptr);
     EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
@@ -103,7 +97,7 @@ TEST_F(SearchDialogTest, ARangeBeyondTheNodeIdsGivesText128AndTheFullRange) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=200\n"));
   auto& w = OpenBus(QStringLiteral("sim:3=TXB"));
   Search(w, [&](TFormSlaveSuchen& d) {
-    d.SpeedButtonStartSearchClick();
+    Scan(d);
     EXPECT_EQ(d.ui.ProgressBar->minimum(), 1);
     EXPECT_EQ(d.ui.ProgressBar->maximum(), 127);
   });
@@ -117,30 +111,33 @@ TEST_F(SearchDialogTest, TheChosenNodeIsConnectedByTheMainWindow) {
     auto* d = qobject_cast<TFormSlaveSuchen*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
     d->SpeedButtonStartSearchClick();
+    ASSERT_TRUE(WaitUntil([&] { return d->State() == TFormSlaveSuchen::csIdle; }));
     d->ui.StringGrid->setCurrentCell(0, 0);
     d->SpeedButtonConnectClick();
   });
   w.MainMenuFileSearchClick();
+  WaitForJobs();
   EXPECT_EQ(w.ui.SpinEditNodeID->value(), 4);
   EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
 }
 
 TEST_F(SearchDialogTest, EscapeDuringTheScanStopsItAndReturnsNoNode) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
-  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB;9=TXB"));
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=30;9=TXB"));
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
-    mPump.onPump = [&] {
-      if (d.ui.StringGrid->item(0, 0) && d.isVisible()) d.reject();
-    };
     d.SpeedButtonStartSearchClick();
-    mPump.onPump = nullptr;
-    EXPECT_EQ(d.ui.StringGrid->item(1, 0), nullptr) << "no node is probed behind the hidden dialog";
+    ASSERT_TRUE(WaitUntil([&] { return d.ui.StringGrid->item(0, 0) != nullptr; }));
+    d.reject();
+    EXPECT_TRUE(d.isVisible()) << "the dialog closes once the scan has stopped";
+    ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.ui.StringGrid->item(1, 0), nullptr) << "no node is identified behind the hidden dialog";
     EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
   });
   EXPECT_EQ(node, 0);
 }
 
-TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectBeforeItsNextExchange) {
+TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectAtOnce) {
   // Cancel, Escape and the close box, each while the slow node 3 is being identified.
   const std::function<void(TFormSlaveSuchen&)> stops[] = {
       [](TFormSlaveSuchen& d) { d.SpeedButtonExitClick(); },
@@ -150,18 +147,17 @@ TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectBeforeItsNextE
   for (const auto& stop : stops) {
     WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\nTimeoutSearch=100\n"));
     auto& w = OpenBus(QStringLiteral("sim:3=TXB,late=30;5=TXB"));
-    int turns = 0;
     Search(w, [&](TFormSlaveSuchen& d) {
-      mPump.onPump = [&] {
-        // The window's turns inside the identification of node 3: stop before its third exchange.
-        if (d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")) && ++turns == 4) stop(d);
-      };
       d.SpeedButtonStartSearchClick();
-      mPump.onPump = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")); }));
+      const auto stopped = std::chrono::steady_clock::now();
+      stop(d);
+      ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
+      EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(500))
+          << "the identification went on after the stop";
       EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr) << "node 3 is not identified to its end";
       EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
     });
-    EXPECT_EQ(turns, 4);
     EXPECT_TRUE(mPump.texts().isEmpty()) << mPump.texts().join('\n').toStdString();
   }
 }
@@ -170,7 +166,7 @@ TEST_F(SearchDialogTest, ConnectWithoutAChosenRowAsksForOneWhenRowsAreListed) {
   WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\n"));
   auto& w = OpenBus(QStringLiteral("sim:3=TXB;5=TXB"));
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
-    d.SpeedButtonStartSearchClick();
+    Scan(d);
     ASSERT_NE(d.ui.StringGrid->item(1, 0), nullptr);
     d.ui.StringGrid->setCurrentCell(-1, -1);
     d.SpeedButtonConnectClick();

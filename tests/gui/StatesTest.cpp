@@ -57,12 +57,14 @@ TEST_F(StatesTest, InitConnectDisconnectAndCloseWalkTheStateTable) {
   ExpectRow(w, kInit);
   w.tabCalibration->ui.EditBoxZeroOffset->setText(QStringLiteral("1,5"));
   w.btnCAN_InitClick();
+  WaitForJobs();
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join(u'\n').toStdString();
   ExpectRow(w, kWait);
   EXPECT_TRUE(w.tabCalibration->ui.EditBoxZeroOffset->text().isEmpty());
 
   w.ui.SpinEditNodeID->setValue(1);
   w.btnNodeConnectClick();
+  WaitForJobs();
   ExpectRow(w, kConnected);
   w.tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(true);
   EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
@@ -73,6 +75,7 @@ TEST_F(StatesTest, InitConnectDisconnectAndCloseWalkTheStateTable) {
   EXPECT_FALSE(w.tabDeviceInformation->ui.reDeviceInformation->toPlainText().isEmpty());
 
   w.btnCAN_CloseClick();
+  WaitForJobs();
   ExpectRow(w, kInit);
   w.SetComponentState(7);  // no such state: nothing changes
   ExpectRow(w, kInit);
@@ -81,6 +84,7 @@ TEST_F(StatesTest, InitConnectDisconnectAndCloseWalkTheStateTable) {
 TEST_F(StatesTest, FailedInitShowsText130TheDriverTextAndTheChannelsExplanation) {
   auto& w = Open(QStringLiteral("sim:1=NOSUCHTYPE"));
   w.btnCAN_InitClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   const QString text = mPrompter.mShown[0].text;
   EXPECT_TRUE(text.startsWith(ResourceHandler.getResourceString(130))) << text.toStdString();
@@ -92,6 +96,7 @@ TEST_F(StatesTest, ANonHexadecimalAddressCountsAsUnreadableSettings) {
   WriteIni(QStringLiteral("[PCAN_Settings]\nI_O_Address=XYZ\n"));
   auto& w = Open();
   w.btnCAN_InitClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown[0].text,
             ResourceHandler.getResourceString(128) + QStringLiteral("\n[PCAN_Settings] I_O_Address=XYZ"));

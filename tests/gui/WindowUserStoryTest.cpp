@@ -72,6 +72,7 @@ TEST_F(WindowUserStoryTest, TheNodePanelStaysAtTheTopBeforeAndAfterAConnect) {
   const int before = w.ui.btnNodeConnect->mapTo(&w, QPoint(0, 0)).y();
   w.ui.SpinEditNodeID->setValue(1);
   w.btnNodeConnectClick();
+  WaitForJobs();
   QApplication::processEvents();
   ASSERT_TRUE(w.ui.PageControl->isVisible());
   EXPECT_EQ(w.ui.btnNodeConnect->mapTo(&w, QPoint(0, 0)).y(), before);
@@ -209,6 +210,7 @@ TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
   sim.PowerCycle(1);
   mPrompter.mShown.clear();
   w.btnNodeConnectClick();
+  WaitForJobs();
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
   EXPECT_TRUE(w.ui.PageControl->isVisibleTo(&w));
 }

@@ -29,12 +29,16 @@ class SimBusFixture : public ::testing::Test {
     PcanDriver::process().setChannel(QStringLiteral("sim:") + devices);
     ASSERT_EQ(mAdapter.Init(bitRateIndex, 0, 0, 0), 0u)
         << PcanDriver::process().lastErrorText().toStdString();
+    // The tests read the adapter's frames (PDOs, heartbeats, answers to raw requests) from now on.
+    mListening = mAdapter.Listen({}, true);
   }
   void TearDown() override {
+    mListening.reset();
     if (PcanDriver::process().isLoaded()) mAdapter.Close();
     sim::Simulation::instance().clear();
   }
   sim::SimCanOpenNode* node(uint8_t id) { return sim::Simulation::instance().node(id); }
 
   tCANopenPEAK mAdapter;
+  std::unique_ptr<tCANopenPEAK::ListenScope> mListening;
 };

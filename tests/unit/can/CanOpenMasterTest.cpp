@@ -123,14 +123,20 @@ TEST_F(CanOpenMasterTest, AnswerToAnotherSubindexIsSkipped) {
   EXPECT_EQ(mData, 0xA1B2C3D4u);
 }
 
-TEST_F(CanOpenMasterTest, LateAnswerToEarlierRequestIsTakenAsTheAnswer) {
-  mNode->faults().lateMs = 60;
+TEST_F(CanOpenMasterTest, LateAnswerToEarlierRequestIsNotTakenAsTheAnswer) {
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    mNode->faults().lateMs = 60;
+  }
   mMaster.mTimeout = 20;
   EXPECT_EQ(mMaster.RW_Object(atRead, 0x2000, 2, mData, mErr, 0), SDO_TIMEOUT);
-  mNode->setValue(0x2000, 2, 0x55);  // the second answer would carry the new value
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    mNode->setValue(0x2000, 2, 0x55);  // the second answer carries the new value
+  }
   mMaster.mTimeout = 200;
   EXPECT_EQ(mMaster.RW_Object(atRead, 0x2000, 2, mData, mErr, 0), SDO_OK);
-  EXPECT_EQ(mData, 0xA1B2C3D4u);
+  EXPECT_EQ(mData, 0x55u);
 }
 
 TEST_F(CanOpenMasterTest, TimeoutEndsWhileABabblingNodeFloodsTheBus) {

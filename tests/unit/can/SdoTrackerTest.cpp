@@ -100,6 +100,15 @@ TEST(SdoTrackerTest, UnansweredRequestsAreForgottenAfterTheirTimeOrABootUp) {
   tracker.request(Upload(4, 0x1000, 0), nullptr, t);
   tracker.received(Frame(0x584, {0x43, 0, 0x10, 0, 1, 2, 3, 4}), t + tSdoTracker::cKeepUnclaimed * 2);
   EXPECT_EQ(tracker.outstanding(), 0u);
+
+  // An NMT command to the node (or to all) ends what nobody waits for; a waiting request stays.
+  tSdoTracker::Waiter waiting;
+  tracker.request(Upload(4, 0x1000, 0), nullptr, t);
+  tracker.request(Upload(5, 0x1000, 0), &waiting, t);
+  tracker.request(Frame(0x000, {0x01, 4}), nullptr, t);
+  EXPECT_EQ(tracker.outstanding(), 1u);
+  tracker.request(Frame(0x000, {0x81, 0}), nullptr, t);
+  EXPECT_EQ(tracker.outstanding(), 1u);
 }
 
 TEST(SdoTrackerTest, RemoteExtendedAndNonSdoFramesAreNoAnswers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
+#include "common/tCancelToken.h"
 #include "device/BusScanner.h"
 #include "sim/transmitters/SimTXA.h"
 #include "sim/transmitters/SimTXB.h"
@@ -16,6 +17,7 @@ class BusScannerTest : public DeviceBusFixture {
     for (const auto& r : rows) out << r.cells();
     return out;
   }
+  std::atomic<int> mRequestsTo3{0};
   BusScanner scanner(uint8_t first, uint8_t last) {
     BusScanner s(mDMU, mPrompter);
     s.setRange(first, last);
@@ -128,32 +130,37 @@ TEST_F(BusScannerTest, ABabblingNodeDoesNotHoldTheSearch) {
   EXPECT_EQ(found, (QList<uint8_t>{1, 2, 9}));
 }
 
-TEST_F(BusScannerTest, AStopTakesEffectBetweenTheExchangesOfAnIdentification) {
+TEST_F(BusScannerTest, ACancelTakesEffectBeforeTheNextExchangeOfAnIdentification) {
   // A slow node: each exchange of its identification takes most of a time-out.
   openDevices(QStringLiteral("3=TXB,late=20;4=TXB"));
   BusScanner s = scanner(1, 5);
   s.setTimeout(60);
-  const int pumpsBefore = mPrompter.mPumps;
-  s.isCancelled = [&] { return mSpy->requestsTo(3).size() >= 3; };  // probe and two exchanges
+  tCancelToken token;
+  tCancelToken::Scope job(&token);
+  // The user cancels while the second exchange of the identification runs (probe and two requests).
+  mSpy->onFrame = [&](const CanMsg& m) {
+    if (m.Id == 0x603 && ++mRequestsTo3 == 3) token.cancel();
+  };
   EXPECT_TRUE(s.Scan().isEmpty());
+  mSpy->onFrame = nullptr;
   EXPECT_EQ(mSpy->requestsTo(3).size(), 3u);  // not one exchange more
   EXPECT_EQ(mSpy->requestsTo(4).size(), 1u);
-  EXPECT_GE(mPrompter.mPumps - pumpsBefore, 2);  // the window had its turn between the exchanges
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
 }
 
-TEST_F(BusScannerTest, TheWaitForTheProbeAnswersLooksAtTheWindowAndAStop) {
+TEST_F(BusScannerTest, TheWaitForTheProbeAnswersLooksAtAStop) {
   openDevices(QStringLiteral("3=TXB"));
   BusScanner s = scanner(1, 5);
   s.setTimeout(400);
-  // Stop at the third look at the window: well inside the long wait.
-  const int base = mPrompter.mPumps;
-  s.isCancelled = [&] { return mPrompter.mPumps - base >= 3; };
+  // Stop at the third look: well inside the long wait.
+  int looks = 0;
+  s.isCancelled = [&] { return ++looks >= 3 + 5; };  // five looks between the probes
   EXPECT_TRUE(s.Probe().isEmpty());
-  EXPECT_EQ(mPrompter.mPumps - base, 3);
-  s.isCancelled = nullptr;
+  EXPECT_EQ(looks, 8);
+  looks = 0;
+  s.isCancelled = [&] { return ++looks < 0; };
   EXPECT_EQ(s.Probe(), (QList<uint8_t>{3}));
-  EXPECT_GE(mPrompter.mPumps - base, 3 + 400 / 50);
+  EXPECT_GE(looks, 5 + 400 / 50);
 }
 
 }  // namespace

@@ -13,21 +13,30 @@
 #include "sim/SimCanOpenNode.h"
 #include "sim/Simulation.h"
 
-// Records every frame on the simulated bus, whoever sends it.
+// Records every frame on the simulated bus, whoever sends it. The bus runs on the bus thread: frames
+// arrive there, and onFrame (when set) is called there.
 class FrameSpy : public sim::SimEndpoint {
  public:
   explicit FrameSpy(sim::SimBus& bus) : mBus(bus) { mBus.attach(this); }
   ~FrameSpy() override { mBus.detach(this); }
-  void receive(const CanMsg& msg) override { mFrames.push_back(msg); }
+  void receive(const CanMsg& msg) override {
+    mFrames.push_back(msg);
+    if (onFrame) onFrame(msg);
+  }
+  std::function<void(const CanMsg&)> onFrame;
 
   // Requests the master sent to node (0x600 + node).
   std::vector<CanMsg> requestsTo(uint8_t node) const {
+    std::lock_guard lock(mBus.mutex());
     std::vector<CanMsg> out;
     for (const CanMsg& m : mFrames)
       if (m.Id == 0x600u + node) out.push_back(m);
     return out;
   }
-  void clear() { mFrames.clear(); }
+  void clear() {
+    std::lock_guard lock(mBus.mutex());
+    mFrames.clear();
+  }
 
   std::vector<CanMsg> mFrames;
 

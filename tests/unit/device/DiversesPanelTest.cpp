@@ -3,7 +3,6 @@
 #include "DeviceTestSupport.h"
 #include "can/CanStatusText.h"
 #include "can/SdoValueText.h"
-#include "can/tBusExchange.h"
 #include "common/TResourceHandler.h"
 #include "device/tDiversesPanel.h"
 #include "sim/transmitters/SimTransmitter.h"
@@ -117,21 +116,13 @@ TEST(DiversesConversionTest, FloatHexBothWays) {
     EXPECT_THROW(tDiversesPanel::FloatHexToDecimal(QString::fromLatin1(bad)), eSendaro) << bad;
 }
 
-TEST_F(DiversesPanelTest, J1939SwitchHoldsTheBusForFourReads) {
+TEST_F(DiversesPanelTest, J1939SwitchReadsTheFourKeyCharacters) {
   openDevices(QStringLiteral("3=CRVJ1939"));
   mDMU.set(dtNoDMU, 3);  // the button does not look at the type
-  int exchanges = 0;
-  bool held = true;
-  mDMU.mBeforeExchange = [&] {
-    ++exchanges;
-    held = held && tBusExchange::Busy();
-  };
   const tSdoOutcome o = panel.SwitchJ1939ToServiceMode();
   ASSERT_TRUE(o.ok()) << int(o.result);
   EXPECT_EQ(o.data, 1u);
-  EXPECT_EQ(exchanges, 4);
-  EXPECT_TRUE(held);
-  EXPECT_FALSE(tBusExchange::Busy());
+  EXPECT_EQ(mSpy->requestsTo(3).size(), 4u);
   // In service mode the node answers ordinary reads.
   uint32_t data = 0, err = 0;
   EXPECT_EQ(mDMU.R_Object(0x1018, 1, data, err), SDO_OK);

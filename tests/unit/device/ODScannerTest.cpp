@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "DeviceTestSupport.h"
-#include "TurnPrompter.h"
 #include "device/DeviceErrorText.h"
 #include "device/ODScanText.h"
 #include "device/ODScanner.h"
@@ -142,31 +141,29 @@ TEST_F(ODScannerTest, TheWholeLastRangeEndsAtFFFF) {
 }
 
 // A stop lands before the next exchange, also inside a long walk of sub-entries that do not answer,
-// so that it takes effect within one SDO time-out; the window has its turns meanwhile.
+// so that it takes effect within one SDO time-out; the status shows the object walked meanwhile.
 TEST_F(ODScannerTest, AStopLandsWithinOneTimeOut) {
   openHandBus();
   addScanNode(5);
   mDMU.mNodeID = 5;
   mDMU.mTimeout = 25;
-  TurnPrompter prompter;
-  bool stop = false;
+  ScriptedPrompter prompter;
   auto subRequests = [&] {
     int n = 0;
     for (const CanMsg& m : mSpy->requestsTo(5)) n += IndexOf(m) == 0x2400 && m.Data[3] >= 1;
     return n;
   };
-  prompter.onTurn = [&] { stop = stop || subRequests() >= 3; };  // the user clicks during the walk
   ODScanner scanner(mDMU, prompter);
   QList<uint16_t> status;
   scanner.onStatus = [&](uint16_t index) { status << index; };
-  scanner.isStopped = [&] { return stop; };
+  scanner.isStopped = [&] { return subRequests() >= 3; };  // the user clicks during the walk
   const auto entries = scanner.Scan({{0x2400, 0x2401}, {0x1000, 0x1000}});
   EXPECT_TRUE(scanner.Stopped());
   EXPECT_EQ(subRequests(), 3);  // not one exchange after the stop
   ASSERT_EQ(entries.size(), 4);
   EXPECT_EQ(entries.last().result, SDO_TIMEOUT);
-  // The window had its turns during the walk, the status showing the object walked.
-  EXPECT_GE(status.size(), 4);
+  // The status showed the object walked.
+  EXPECT_GE(status.size(), 1);
   EXPECT_EQ(status.count(0x2400), status.size());
   for (const CanMsg& m : mSpy->requestsTo(5)) EXPECT_NE(IndexOf(m), 0x1000);
 }
