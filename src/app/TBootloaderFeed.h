@@ -16,7 +16,6 @@
 // a batch with progress only leaves at most once per interval, so that a programming pass (one progress
 // step per 8-byte block) does not flood the window.
 class TBootloaderFeed : public QObject {
-  Q_OBJECT
  public:
   struct Sink {
     std::function<void(const QStringList& pLines)> lines;  // memo lines, stamped where they have a stamp

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "DevDiversesPage.h"
@@ -33,8 +35,12 @@ class Frames : public sim::SimEndpoint {
     std::lock_guard lock(sim::Simulation::instance().bus().mutex());
     sim::Simulation::instance().bus().detach(this);
   }
-  void receive(const CanMsg& msg) override { all.push_back(msg); }
+  void receive(const CanMsg& msg) override {
+    all.push_back(msg);
+    if (onFrame) onFrame();
+  }
   std::vector<CanMsg> all;
+  std::function<void()> onFrame;  // on the bus thread
 };
 
 TEST_F(DiversesPageTest, PlaceOverridesDlcAndConverter) {
@@ -130,10 +136,15 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
 TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {
   tCANopenDMU& dmu = *OpenBus().mDMU;
   dmu.mTimeout = 30;
-  // Every exchange of an operation runs with its control disabled.
-  QWidget* running = nullptr;
-  bool enabledDuringExchange = false;
-  dmu.mBeforeExchange = [&] { enabledDuringExchange |= running && running->isEnabled(); };
+  // Every exchange of an operation runs with its control disabled: each request that reaches the bus
+  // finds it so.
+  std::atomic<QWidget*> running = nullptr;
+  std::atomic<bool> enabledDuringExchange = false;
+  Frames frames;
+  frames.onFrame = [&] {
+    QWidget* control = running.load();
+    if (control && control->isEnabled()) enabledDuringExchange = true;
+  };
   U().SpinEditDivNID->setValue(9);  // nobody there
   WaitForJobs();
   running = U().btnJ1939SwitchToServiceMode;
