@@ -1,18 +1,27 @@
 #include "DevBootloaderPage.h"
 
+#include <optional>
+
 #include "common/IPrompter.h"
 #include "common/eSendaro.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevBootloaderPage.h"
 
 DevBootloaderPage::DevBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPrompter& pPrompter,
-                                     QWidget* parent)
+                                     tJobRunner& pJobs, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::DevBootloaderPage>()),
       mMemory(pMemory),
       mPrompter(pPrompter),
-      mUpdate(pDMU, pMemory, pPrompter, output()),
+      mJobs(pJobs),
+      mFeed({[this](const QStringList& lines) { addListing(lines); },
+             [this](int lo, int hi, int pos) {
+               setProgress(lo, hi, pos);
+               emit progressChanged(lo, hi, pos);
+             }}),
+      mUpdate(pDMU, pMemory, mPrompter, output()),
       mProtocol(pDMU),
       mManual(mProtocol) {
   mUi->setupUi(this);
@@ -28,26 +37,26 @@ DevBootloaderPage::DevBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory,
   connect(u.ButtonGetControlByte, &QPushButton::clicked, this,
           [this] { Manual([this] { return mManual.GetControlByteClick(); }); });
   connect(u.ButtonSetControlByte, &QPushButton::clicked, this, [this] {
-    Manual([this] { return mManual.SetControlByteClick(mUi->LabeledEditAddress->text(), ControlBits()); });
+    Manual([this, address = mUi->LabeledEditAddress->text(), bits = ControlBits()] {
+      return mManual.SetControlByteClick(address, bits);
+    });
   });
   connect(u.ButtonGetDataBytes, &QPushButton::clicked, this,
           [this] { Manual([this] { return mManual.GetDataBytesClick(); }); });
-  connect(u.ButtonSetDataBytes, &QPushButton::clicked, this,
-          [this] { Manual([this] { return mManual.SetDataBytesClick(mUi->LabeledEditData->text()); }); });
+  connect(u.ButtonSetDataBytes, &QPushButton::clicked, this, [this] {
+    Manual([this, data = mUi->LabeledEditData->text()] { return mManual.SetDataBytesClick(data); });
+  });
   updateProgrammierenEnabled();
 }
 
 DevBootloaderPage::~DevBootloaderPage() = default;
 
 tBootloaderOutput DevBootloaderPage::output() {
-  tBootloaderOutput out;
-  out.memoLine = [this](const QString& text) { addMemoLine(text); };
-  out.listing = [this](const QStringList& lines) { addListing(lines); };
-  out.progress = [this](int lo, int hi, int pos) {
-    setProgress(lo, hi, pos);
-    emit progressChanged(lo, hi, pos);
-  };
-  return out;
+  return mFeed.output();
+}
+
+void DevBootloaderPage::flushOutput() {
+  mFeed.flush();
 }
 
 void DevBootloaderPage::addMemoLine(const QString& pText) {
@@ -67,6 +76,29 @@ void DevBootloaderPage::updateProgrammierenEnabled() {
   mUi->ButtonProgrammieren->setEnabled(mMemory.loaded());
 }
 
+void DevBootloaderPage::SetRunning(bool pRunning) {
+  Ui::DevBootloaderPage& u = *mUi;
+  for (QPushButton* b :
+       {u.ButtonLoadHexFile, u.ButtonDisableBootloader, u.ButtonEnableBootloader, u.ButtonGetControlByte,
+        u.ButtonSetControlByte, u.ButtonGetDataBytes, u.ButtonSetDataBytes})
+    b->setEnabled(!pRunning);
+  u.CheckBoxProgProgrammMemory->setEnabled(!pRunning);
+  if (pRunning)
+    u.ButtonProgrammieren->setEnabled(false);
+  else
+    updateProgrammierenEnabled();
+}
+
+void DevBootloaderPage::RunJob(std::function<void()> pWork, std::function<void()> pDone) {
+  if (mJobs.busy()) return;
+  SetRunning(true);
+  mJobs.post(this, std::move(pWork), [this, done = std::move(pDone)] {
+    mFeed.flush();
+    if (done) done();
+    SetRunning(false);
+  });
+}
+
 void DevBootloaderPage::ButtonLoadHexFileClick() {
   mUi->ButtonLoadHexFile->setEnabled(false);
   if (mUpdate.LoadHexFile()) emit hexFileLoaded(mUpdate.HexFilePfad());
@@ -76,15 +108,15 @@ void DevBootloaderPage::ButtonLoadHexFileClick() {
 
 void DevBootloaderPage::ButtonProgrammierenClick() {
   if (!mMemory.loaded()) return;
-  mUpdate.sequence().ButtonProgrammierenClick();
+  RunJob([this] { mUpdate.sequence().ButtonProgrammierenClick(); });
 }
 
 void DevBootloaderPage::ButtonDisableBootloaderClick() {
-  mUpdate.sequence().ButtonDisableBootloaderClick();
+  RunJob([this] { mUpdate.sequence().ButtonDisableBootloaderClick(); });
 }
 
 void DevBootloaderPage::ButtonEnableBootloaderClick() {
-  mUpdate.sequence().ButtonEnableBootloaderClick();
+  RunJob([this] { mUpdate.sequence().ButtonEnableBootloaderClick(); });
 }
 
 uint8_t DevBootloaderPage::ControlBits() const {
@@ -97,9 +129,10 @@ uint8_t DevBootloaderPage::ControlBits() const {
 }
 
 void DevBootloaderPage::Manual(const std::function<QString()>& pExchange) {
-  try {
-    addMemoLine(pExchange());
-  } catch (const eSendaro& e) {
-    mPrompter.error(e.message());
-  }
+  // A conversion error is raised inside the job and shown as the window shows a job's errors.
+  auto line = std::make_shared<std::optional<QString>>();
+  RunJob([line, pExchange] { *line = pExchange(); },
+         [this, line] {
+           if (*line) addMemoLine(**line);
+         });
 }

@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <iterator>
+#include <optional>
 
 #include "HexCellDelegate.h"
 #include "TSendaroApplication.h"
@@ -16,6 +18,7 @@
 #include "device/tCANopenDMU.h"
 #include "eeprom/tCustomerTest.h"
 #include "eeprom/tEepromWriteList.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevDiversesPage.h"
 
 namespace {
@@ -33,12 +36,14 @@ constexpr int kGridRowHeight = 20;
 
 }  // namespace
 
-DevDiversesPage::DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter, QWidget* parent)
+DevDiversesPage::DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter,
+                                 tJobRunner& pJobs, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::DevDiversesPage>()),
       mDMU(pDMU),
       mCAN(pCAN),
       mPrompter(pPrompter),
+      mJobs(pJobs),
       mPanel(pDMU) {
   mUi->setupUi(this);
   Ui::DevDiversesPage& u = *mUi;
@@ -110,10 +115,13 @@ void DevDiversesPage::Guarded(const std::function<void()>& pAction) {
   TSendaroApplication::Guarded(&mPrompter, pAction);
 }
 
-void DevDiversesPage::Busy(QWidget* pControl, const std::function<void()>& pAction) {
-  pControl->setEnabled(false);
-  Guarded(pAction);
-  pControl->setEnabled(true);
+void DevDiversesPage::Busy(QWidget* pControl, std::function<void()> pWork, std::function<void()> pDone) {
+  if (pControl) pControl->setEnabled(false);
+  QPointer<QWidget> control(pControl);
+  mJobs.post(this, std::move(pWork), [control, done = std::move(pDone)] {
+    if (done) done();
+    if (control) control->setEnabled(true);
+  });
 }
 
 QString DevDiversesPage::SubindexText() const {
@@ -126,37 +134,47 @@ void DevDiversesPage::ShowValue(uint32_t pValue) {
 }
 
 void DevDiversesPage::btnSDOreadClick() {
-  Busy(mUi->btnSDOread, [this] {
-    const tSdoOutcome o = mPanel.Read(mUi->ComboBoxIndex->currentText(), SubindexText());
-    if (o.ok())
-      ShowValue(o.data);
-    else
-      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
-  });
+  auto o = std::make_shared<tSdoOutcome>();
+  Busy(
+      mUi->btnSDOread,
+      [this, o, index = mUi->ComboBoxIndex->currentText(), sub = SubindexText()] {
+        *o = mPanel.Read(index, sub);
+        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+      },
+      [this, o] {
+        if (o->ok()) ShowValue(o->data);
+      });
 }
 
 void DevDiversesPage::btnSDOwriteDezClick() {
-  Guarded([this] {
-    const tSdoOutcome o =
-        mPanel.WriteDecimal(mUi->ComboBoxIndex->currentText(), SubindexText(), mUi->edDataDez->text());
-    if (o.ok())
-      mUi->edDataDez->setText(tDiversesPanel::Hex8(o.data));
-    else
-      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
-  });
+  auto o = std::make_shared<tSdoOutcome>();
+  Busy(
+      mUi->btnSDOwriteDez,
+      [this, o, index = mUi->ComboBoxIndex->currentText(), sub = SubindexText(),
+       value = mUi->edDataDez->text()] {
+        *o = mPanel.WriteDecimal(index, sub, value);
+        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+      },
+      [this, o] {
+        if (o->ok()) mUi->edDataDez->setText(tDiversesPanel::Hex8(o->data));
+      });
 }
 
 void DevDiversesPage::ButtonSDOWriteFloatClick() {
-  Guarded([this] {
-    const auto o =
-        mPanel.WriteFloat(mUi->ComboBoxIndex->currentText(), SubindexText(), mUi->EditDataFloat->text());
-    if (!o)
-      mPrompter.message(IPrompter::Kind::Plain, T(1601));
-    else if (o->ok())
-      mUi->EditDataFloat->setText(tDiversesPanel::Hex8(o->data));
-    else
-      ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
-  });
+  auto o = std::make_shared<std::optional<tSdoOutcome>>();
+  Busy(
+      mUi->ButtonSDOWriteFloat,
+      [this, o, index = mUi->ComboBoxIndex->currentText(), sub = SubindexText(),
+       value = mUi->EditDataFloat->text()] {
+        *o = mPanel.WriteFloat(index, sub, value);
+        if (!*o)
+          mPrompter.message(IPrompter::Kind::Plain, T(1601));
+        else if (!(*o)->ok())
+          ShowDeviceError(mPrompter, (*o)->result, (*o)->data, (*o)->canErr, mDMU.mNodeID);
+      },
+      [this, o] {
+        if (*o && (*o)->ok()) mUi->EditDataFloat->setText(tDiversesPanel::Hex8((*o)->data));
+      });
 }
 
 void DevDiversesPage::btnConvertToDezClick() {
@@ -172,15 +190,16 @@ void DevDiversesPage::btnConvertToFloatHexClick() {
 }
 
 void DevDiversesPage::ComboBoxDMUTypeChange() {
-  Guarded([this] {
-    const int i = mUi->ComboBoxDMUType->currentIndex();
+  // The device object belongs to the running job: the override waits for it.
+  const int i = mUi->ComboBoxDMUType->currentIndex();
+  Busy(nullptr, [this, i] {
     if (i < 0 || i >= int(std::size(kTypeOfEntry))) throw eSendaro(T(1801));
     mDMU.setDMUType(kTypeOfEntry[i]);
   });
 }
 
 void DevDiversesPage::SpinEditDivNIDChange() {
-  mDMU.mNodeID = uint8_t(mUi->SpinEditDivNID->value());
+  Busy(nullptr, [this, node = uint8_t(mUi->SpinEditDivNID->value())] { mDMU.mNodeID = node; });
 }
 
 void DevDiversesPage::ComboBoxDLCChange() {
@@ -197,42 +216,61 @@ void DevDiversesPage::ComboBoxDLCChange() {
 }
 
 void DevDiversesPage::ButtonCANSendClick() {
-  Guarded([this] {
-    Ui::DevDiversesPage& u = *mUi;
-    const QStringList bytes = {u.edByte0->text(), u.edByte1->text(), u.edByte2->text(), u.edByte3->text(),
-                               u.edByte4->text(), u.edByte5->text(), u.edByte6->text(), u.edByte7->text()};
-    const uint32_t rc = mPanel.SendRawFrame(u.edIdentifier->text(), u.ComboBoxDLC->currentIndex(), bytes);
-    u.MemoDivData->setPlainText(tCANopenPEAK::DecodePEAKError(rc));
-  });
+  Ui::DevDiversesPage& u = *mUi;
+  const QStringList bytes = {u.edByte0->text(), u.edByte1->text(), u.edByte2->text(), u.edByte3->text(),
+                             u.edByte4->text(), u.edByte5->text(), u.edByte6->text(), u.edByte7->text()};
+  auto rc = std::make_shared<std::optional<uint32_t>>();
+  Busy(
+      u.ButtonCANSend,
+      [this, rc, bytes, id = u.edIdentifier->text(), dlc = u.ComboBoxDLC->currentIndex()] {
+        *rc = mPanel.SendRawFrame(id, dlc, bytes);
+      },
+      [this, rc] {
+        if (*rc) mUi->MemoDivData->setPlainText(tCANopenPEAK::DecodePEAKError(**rc));
+      });
 }
 
 void DevDiversesPage::ButtonCANStatusClick() {
-  Guarded([this] { mUi->PanelCANStatus->setText(CanStatusText(mCAN.Status())); });
+  auto status = std::make_shared<std::optional<uint32_t>>();
+  Busy(
+      mUi->ButtonCANStatus, [this, status] { *status = mCAN.Status(); },
+      [this, status] {
+        if (*status) mUi->PanelCANStatus->setText(CanStatusText(**status));
+      });
 }
 
 void DevDiversesPage::btnJ1939SwitchToServiceModeClick() {
-  Busy(mUi->btnJ1939SwitchToServiceMode, [this] {
-    const tSdoOutcome o = mPanel.SwitchJ1939ToServiceMode();
-    if (o.ok())
-      ShowValue(o.data);
-    else
-      ShowDeviceError(mPrompter, o.result, o.data, o.canErr, mDMU.mNodeID);
-  });
+  auto o = std::make_shared<tSdoOutcome>();
+  Busy(
+      mUi->btnJ1939SwitchToServiceMode,
+      [this, o] {
+        *o = mPanel.SwitchJ1939ToServiceMode();
+        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+      },
+      [this, o] {
+        if (o->ok()) ShowValue(o->data);
+      });
 }
 
 void DevDiversesPage::ButtonEEWrMulClick() {
-  Busy(mUi->ButtonEEWrMul, [this] {
-    QTableWidget* grid = mUi->StringGridEEWriteMul;
-    QList<tEepromWriteRow> rows;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      rows.append({grid->item(r, 0)->text(), grid->item(r, 1)->text()});
-    for (const QString& line : tEepromWriteList(mDMU, mPrompter).Write(rows))
-      mUi->MemoTest->appendPlainText(line);
-  });
+  QTableWidget* grid = mUi->StringGridEEWriteMul;
+  QList<tEepromWriteRow> rows;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    rows.append({grid->item(r, 0)->text(), grid->item(r, 1)->text()});
+  auto lines = std::make_shared<QStringList>();
+  Busy(
+      mUi->ButtonEEWrMul, [this, rows, lines] { *lines = tEepromWriteList(mDMU, mPrompter).Write(rows); },
+      [this, lines] {
+        for (const QString& line : *lines) mUi->MemoTest->appendPlainText(line);
+      });
 }
 
 void DevDiversesPage::PanelLanterTestClick() {
   mUi->MemoTest->clear();
-  Busy(mUi->PanelLanterTest,
-       [this] { mUi->MemoTest->setPlainText(tCustomerTest(mDMU, mPrompter).Run().join(QLatin1Char('\n'))); });
+  auto lines = std::make_shared<std::optional<QStringList>>();
+  Busy(
+      mUi->PanelLanterTest, [this, lines] { *lines = tCustomerTest(mDMU, mPrompter).Run(); },
+      [this, lines] {
+        if (*lines) mUi->MemoTest->setPlainText((*lines)->join(QLatin1Char('\n')));
+      });
 }

@@ -4,11 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "TJobPrompter.h"
 #include "device/tDiversesPanel.h"
 
 class tCANopenDMU;
 class tCANopenPEAK;
-class IPrompter;
+class tJobRunner;
 
 namespace Ui {
 class DevDiversesPage;
@@ -18,11 +19,13 @@ class DevDiversesPage;
 // converter, the device-type and node-ID overrides of the device object, the raw frame sender, the
 // adapter status, the J1939 service switch, the EEPROM write list and the customer test "Lanter".
 // Requests go to the device object's current node and type; the adapter status is asked of the plain
-// master. Conversion and range errors end the action with an error box.
+// master. Conversion and range errors end the action with an error box. Everything that talks to the
+// device or changes the device object is a job; the control that started it is disabled meanwhile.
 class DevDiversesPage : public QWidget {
   Q_OBJECT
  public:
-  DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter, QWidget* parent = nullptr);
+  DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompter& pPrompter, tJobRunner& pJobs,
+                  QWidget* parent = nullptr);
   ~DevDiversesPage() override;
 
   Ui::DevDiversesPage& ui() { return *mUi; }
@@ -47,15 +50,16 @@ class DevDiversesPage : public QWidget {
  private:
   // Shows a read value: unsigned decimal in edDataDez, the five result lines in MemoDivData.
   void ShowValue(uint32_t pValue);
-  // Runs an action with pControl disabled, enabled again however the action ends; errors raised
-  // inside go to an error box.
-  void Busy(QWidget* pControl, const std::function<void()>& pAction);
+  // Runs pWork as a job with pControl (if any) disabled, enabled again however the job ends; errors
+  // raised inside go to an error box. pDone runs on the GUI thread after the work.
+  void Busy(QWidget* pControl, std::function<void()> pWork, std::function<void()> pDone = {});
   void Guarded(const std::function<void()>& pAction);
   QString SubindexText() const;
 
   std::unique_ptr<Ui::DevDiversesPage> mUi;
   tCANopenDMU& mDMU;
   tCANopenPEAK& mCAN;
-  IPrompter& mPrompter;
+  TJobPrompter mPrompter;
+  tJobRunner& mJobs;
   tDiversesPanel mPanel;
 };

@@ -2,10 +2,15 @@
 
 #include "common/IPrompter.h"
 #include "eeprom/EepromReport.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevEeprom2Page.h"
 
-DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
-    : QWidget(parent), mUi(std::make_unique<Ui::DevEeprom2Page>()), mDMU(pDMU), mPrompter(pPrompter) {
+DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent)
+    : QWidget(parent),
+      mUi(std::make_unique<Ui::DevEeprom2Page>()),
+      mDMU(pDMU),
+      mPrompter(pPrompter),
+      mJobs(pJobs) {
   mUi->setupUi(this);
   QFont fixed(QStringLiteral("monospace"));
   fixed.setStyleHint(QFont::TypeWriter);
@@ -17,9 +22,14 @@ DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget*
 DevEeprom2Page::~DevEeprom2Page() = default;
 
 void DevEeprom2Page::ButtonShowClick() {
+  if (mJobs.busy()) return;
   mUi->ButtonShow->setEnabled(false);
   mUi->MemoEEPROMText->clear();
-  const QStringList lines = EepromReport::Read(mDMU, mPrompter);
-  if (!lines.isEmpty()) mUi->MemoEEPROMText->setPlainText(lines.join(QLatin1Char('\n')));
-  mUi->ButtonShow->setEnabled(true);
+  auto lines = std::make_shared<QStringList>();
+  mJobs.post(
+      this, [this, lines] { *lines = EepromReport::Read(mDMU, mPrompter); },
+      [this, lines] {
+        if (!lines->isEmpty()) mUi->MemoEEPROMText->setPlainText(lines->join(QLatin1Char('\n')));
+        mUi->ButtonShow->setEnabled(true);
+      });
 }

@@ -3,19 +3,21 @@
 #include <QWidget>
 #include <memory>
 
+#include "TJobPrompter.h"
+
 class tCANopenDMU;
-class IPrompter;
+class tJobRunner;
 
 namespace Ui {
 class DevEeprom2Page;
 }
 
 // The development page "EEPROM 2" (TabSheetEEPROM2): the report of a TX-B family EEPROM, its factory
-// and user block, in the memo MemoEEPROMText.
+// and user block, in the memo MemoEEPROMText. The report is read in a job.
 class DevEeprom2Page : public QWidget {
   Q_OBJECT
  public:
-  DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent = nullptr);
+  DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent = nullptr);
   ~DevEeprom2Page() override;
 
   Ui::DevEeprom2Page& ui() { return *mUi; }
@@ -24,5 +26,6 @@ class DevEeprom2Page : public QWidget {
  private:
   std::unique_ptr<Ui::DevEeprom2Page> mUi;
   tCANopenDMU& mDMU;
-  IPrompter& mPrompter;
+  TJobPrompter mPrompter;
+  tJobRunner& mJobs;
 };

@@ -8,6 +8,7 @@
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "device/tCANopenDMU.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevEepromPage.h"
 
 namespace {
@@ -21,14 +22,15 @@ constexpr int kRowHeight = 18;
 
 }  // namespace
 
-DevEepromPage::DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter,
+DevEepromPage::DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
                              std::function<void(const QString&)> pMonitorLine, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::DevEepromPage>()),
       mDMU(pDMU),
       mPrompter(pPrompter),
+      mJobs(pJobs),
       mMonitorLine(std::move(pMonitorLine)),
-      mEditor(pDMU, pPrompter, mImage, mStruktur) {
+      mEditor(pDMU, mPrompter, mImage, mStruktur) {
   mUi->setupUi(this);
   Ui::DevEepromPage& u = *mUi;
   QTableWidget* grid = u.StringGridEEPROM;
@@ -145,71 +147,115 @@ bool DevEepromPage::Guarded(const std::function<void()>& pAction) {
   }
 }
 
-tEepromEditorOutput DevEepromPage::Output() {
+tEepromEditorOutput DevEepromPage::Output(QPushButton* pButton) {
   tEepromEditorOutput out;
   out.monitorLine = mMonitorLine;
   out.listingLine = [this](const QString& line) {
-    mUi->MemoEEText->appendPlainText(line);
     const int n = line.left(2).toInt(nullptr, 16);
-    mUpdatingGrid = true;
-    mUi->StringGridEEPROM->item(n / 16, n % 16)->setText(mImage.Cell(n));
-    mUpdatingGrid = false;
+    // The cell's text as the pass left it, taken on the job's thread that changes the image.
+    QMetaObject::invokeMethod(this, [this, line, n, cell = mImage.Cell(n)] {
+      mUi->MemoEEText->appendPlainText(line);
+      mUpdatingGrid = true;
+      mUi->StringGridEEPROM->item(n / 16, n % 16)->setText(cell);
+      mUpdatingGrid = false;
+    });
+  };
+  out.progress = [pButton](const QString& text) {
+    QMetaObject::invokeMethod(pButton, [pButton, text] { pButton->setText(text); });
   };
   return out;
 }
 
 void DevEepromPage::btnEEReadClick() {
+  if (mJobs.busy()) return;
   QPushButton* button = mUi->btnEERead;
   SetBusy(true);
   ShowStatus(QString());
   mUi->MemoEEText->clear();
   mUi->MemoEEText->hide();
-  tEepromEditorOutput out = Output();
-  out.progress = [button](const QString& text) { button->setText(text); };
-  tEepromPassResult r;
-  const bool ok = Guarded([&] {
-    ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ISE()).rows);
-    r = mEditor.Read(ISE(), out);
-  });
-  ImageToGrid();
-  mUi->MemoEEText->show();
-  button->setText(QStringLiteral("Read"));
-  SetBusy(false);
-  if (ok) {
-    QString status = T(1814).arg(r.cells - r.failed).arg(r.cells);
-    if (r.failed) status += T(1816).arg(r.failed);
-    ShowStatus(status);
+  const bool ise = ISE();
+  auto finish = [this, button] {
+    ImageToGrid();
+    mUi->MemoEEText->show();
+    button->setText(QStringLiteral("Read"));
+    SetBusy(false);
+  };
+  if (!Guarded([&] { ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ise).rows); })) {
+    finish();
+    return;
   }
+  struct Result {
+    bool ok = false;
+    tEepromPassResult pass;
+  };
+  auto r = std::make_shared<Result>();
+  mJobs.post(
+      this,
+      [this, r, ise, out = Output(button)] {
+        try {
+          r->pass = mEditor.Read(ise, out);
+          r->ok = true;
+        } catch (const eSendaro& e) {
+          mPrompter.error(e.message());
+        }
+      },
+      [this, r, finish] {
+        finish();
+        if (r->ok) {
+          QString status = T(1814).arg(r->pass.cells - r->pass.failed).arg(r->pass.cells);
+          if (r->pass.failed) status += T(1816).arg(r->pass.failed);
+          ShowStatus(status);
+        }
+      });
 }
 
 void DevEepromPage::btnEEWriteClick() {
+  if (mJobs.busy()) return;
   QPushButton* button = mUi->btnEEWrite;
   SetBusy(true);
   ShowStatus(QString());
-  tEepromEditorOutput out = Output();
-  int current = 0;
-  out.progress = [button, &current](const QString& text) {
-    button->setText(text);
-    current = text.section(QLatin1Char('/'), 0, 0).toInt();
+  const bool ise = ISE();
+  struct Result {
+    tEepromPassResult pass;
+    QString stopped;
+    int current = 0;
   };
-  tEepromPassResult r;
-  QString stopped;
+  auto r = std::make_shared<Result>();
   try {
-    ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ISE()).rows);
-    r = mEditor.Write(ISE(), out);
+    ShowRows(tEepromEditor::ProfileFor(mDMU.DMUType(), ise).rows);
   } catch (const eSendaro& e) {
-    stopped = e.message();
     mPrompter.error(e.message());
-  }
-  button->setText(QStringLiteral("Write"));
-  SetBusy(false);
-  if (!stopped.isEmpty()) {
-    if (current > 0) ShowStatus(T(1822).arg(tEepromImage::HexByte(uint32_t(current)), stopped));
+    button->setText(QStringLiteral("Write"));
+    SetBusy(false);
     return;
   }
-  QString status = T(1815).arg(r.cells - r.failed).arg(r.cells);
-  if (r.failed) status += T(1816).arg(r.failed);
-  ShowStatus(status);
+  tEepromEditorOutput out = Output(button);
+  out.progress = [r, progress = out.progress](const QString& text) {
+    progress(text);
+    r->current = text.section(QLatin1Char('/'), 0, 0).toInt();
+  };
+  mJobs.post(
+      this,
+      [this, r, ise, out] {
+        try {
+          r->pass = mEditor.Write(ise, out);
+        } catch (const eSendaro& e) {
+          r->stopped = e.message();
+          mPrompter.error(e.message());
+        }
+      },
+      [this, r, button] {
+        button->setText(QStringLiteral("Write"));
+        SetBusy(false);
+        if (!r->stopped.isEmpty()) {
+          if (r->current > 0)
+            ShowStatus(T(1822).arg(tEepromImage::HexByte(uint32_t(r->current)), r->stopped));
+          return;
+        }
+        QString status = T(1815).arg(r->pass.cells - r->pass.failed).arg(r->pass.cells);
+        if (r->pass.failed) status += T(1816).arg(r->pass.failed);
+        ShowStatus(status);
+      });
 }
 
 void DevEepromPage::btnLoadValuesClick() {

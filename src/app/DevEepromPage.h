@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 
+#include "TJobPrompter.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/EepromStruktur.h"
 
 class tCANopenDMU;
-class IPrompter;
+class tJobRunner;
+class QPushButton;
 
 namespace Ui {
 class DevEepromPage;
@@ -17,12 +19,15 @@ class DevEepromPage;
 
 // The development page "EEPROM" (TabSheetEEPROM): the 16 x 16 grid of the device EEPROM with read and
 // write per device type, Fill FF, the TX-B checksums, dump-file save and load, the customer highlight,
-// and for TX-A devices the description of the selected cell. Failure lines go to the monitor.
+// and for TX-A devices the description of the selected cell. Failure lines go to the monitor. The read
+// and write passes are jobs: their progress and listing lines come back to the page queued, and the
+// page's controls are disabled while one runs.
 class DevEepromPage : public QWidget {
   Q_OBJECT
  public:
-  DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, std::function<void(const QString&)> pMonitorLine,
-                QWidget* parent = nullptr);
+  // pMonitorLine may be called from a job.
+  DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
+                std::function<void(const QString&)> pMonitorLine, QWidget* parent = nullptr);
   ~DevEepromPage() override;
 
   Ui::DevEepromPage& ui() { return *mUi; }
@@ -47,13 +52,15 @@ class DevEepromPage : public QWidget {
   void SetBusy(bool pBusy);
   bool ISE() const;
   void ShowStatus(const QString& pText);
-  tEepromEditorOutput Output();
+  // The output of a pass in a job: its progress and listing lines reach the page queued.
+  tEepromEditorOutput Output(QPushButton* pButton);
   // Runs an operation whose errors (conversion, unknown type) are shown in an error box.
   bool Guarded(const std::function<void()>& pAction);
 
   std::unique_ptr<Ui::DevEepromPage> mUi;
   tCANopenDMU& mDMU;
-  IPrompter& mPrompter;
+  TJobPrompter mPrompter;
+  tJobRunner& mJobs;
   std::function<void(const QString&)> mMonitorLine;
   tEepromImage mImage;
   tEepromStruktur mStruktur;

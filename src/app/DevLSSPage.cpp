@@ -9,10 +9,15 @@
 #include "device/LssMaster.h"
 #include "device/LssTexts.h"
 #include "device/tCANopenDMU.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevLSSPage.h"
 
-DevLSSPage::DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
-    : QWidget(parent), mUi(std::make_unique<Ui::DevLSSPage>()), mDMU(pDMU), mPrompter(pPrompter) {
+DevLSSPage::DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent)
+    : QWidget(parent),
+      mUi(std::make_unique<Ui::DevLSSPage>()),
+      mDMU(pDMU),
+      mPrompter(pPrompter),
+      mJobs(pJobs) {
   mUi->setupUi(this);
   Ui::DevLSSPage& u = *mUi;
   connect(u.ButtonLSSIdentityRead, &QPushButton::clicked, this, [this] { ButtonLSSIdentityReadClick(); });
@@ -26,35 +31,53 @@ DevLSSPage::DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
 
 DevLSSPage::~DevLSSPage() = default;
 
-void DevLSSPage::RunDisabled(QPushButton* pButton, const std::function<void()>& pAction) {
-  pButton->setEnabled(false);
-  try {
-    pAction();
-  } catch (const eSendaro& e) {
-    mPrompter.error(e.message());
-  }
-  pButton->setEnabled(true);
+void DevLSSPage::SetButtonsEnabled(bool pEnabled) {
+  Ui::DevLSSPage& u = *mUi;
+  for (QPushButton* b :
+       {u.ButtonLSSIdentityRead, u.ButtonLSSSwitchModeGlobalOperation,
+        u.ButtonLSSSwitchModeGlobalConfiguration, u.ButtonLSSSwitchModeSelectiveConfiguration})
+    b->setEnabled(pEnabled);
+}
+
+void DevLSSPage::RunDisabled(std::function<void()> pWork, std::function<void()> pDone) {
+  if (mJobs.busy()) return;
+  SetButtonsEnabled(false);
+  mJobs.post(
+      this,
+      [this, work = std::move(pWork)] {
+        try {
+          work();
+        } catch (const eSendaro& e) {
+          mPrompter.error(e.message());
+        }
+      },
+      [this, done = std::move(pDone)] {
+        if (done) done();
+        SetButtonsEnabled(true);
+      });
 }
 
 void DevLSSPage::ButtonLSSIdentityReadClick() {
-  Ui::DevLSSPage& u = *mUi;
-  RunDisabled(u.ButtonLSSIdentityRead, [&] {
-    const std::array<QLineEdit*, 4> edits{u.EditLSSVendorID, u.EditLSSProductCode, u.EditLSSRevisionNumber,
-                                          u.EditLSSSerialNumber};
+  RunDisabled([this] {
     const auto words = LssMaster(mDMU).ReadIdentity();
     for (size_t i = 0; i < words.size(); ++i) {
-      if (words[i].result == SDO_OK)
-        edits[i]->setText(QString::number(words[i].value));
-      else
+      if (words[i].result == SDO_OK) {
+        // Each field shows its word in turn, between the failures of the others (GUI thread).
+        tJobRunner::CallOnGui([this, i, value = words[i].value] {
+          Ui::DevLSSPage& u = *mUi;
+          const std::array<QLineEdit*, 4> edits{u.EditLSSVendorID, u.EditLSSProductCode,
+                                                u.EditLSSRevisionNumber, u.EditLSSSerialNumber};
+          edits[i]->setText(QString::number(value));
+        });
+      } else {
         ShowDeviceError(mPrompter, words[i].result, words[i].value, words[i].canErr, mDMU.mNodeID);
+      }
     }
   });
 }
 
 void DevLSSPage::SwitchModeGlobal(uint8_t pMode) {
-  QPushButton* button = pMode == LssMaster::lmOperation ? mUi->ButtonLSSSwitchModeGlobalOperation
-                                                        : mUi->ButtonLSSSwitchModeGlobalConfiguration;
-  RunDisabled(button, [&] {
+  RunDisabled([this, pMode] {
     if (LssMaster(mDMU).SwitchModeGlobal(LssMaster::tLssMode(pMode)) != CAN_ERR_OK)
       mPrompter.error(ResourceHandler.getResourceString(LssTexts::kCanWrite));
   });
@@ -70,16 +93,16 @@ void DevLSSPage::ButtonLSSSwitchModeGlobalConfigurationClick() {
 
 void DevLSSPage::ButtonLSSSwitchModeSelectiveConfigurationClick() {
   Ui::DevLSSPage& u = *mUi;
-  RunDisabled(u.ButtonLSSSwitchModeSelectiveConfiguration, [&] {
-    const std::array<QLineEdit*, 4> edits{u.EditLSSVendorID, u.EditLSSProductCode, u.EditLSSRevisionNumber,
-                                          u.EditLSSSerialNumber};
-    LssMaster::tIdentity identity{};
-    for (size_t i = 0; i < edits.size(); ++i) {
-      if (!LssMaster::ParseIdentityField(edits[i]->text(), identity[i])) {
-        mPrompter.error(ResourceHandler.getResourceString(LssTexts::kEditField));
-        return;
-      }
+  const std::array<QLineEdit*, 4> edits{u.EditLSSVendorID, u.EditLSSProductCode, u.EditLSSRevisionNumber,
+                                        u.EditLSSSerialNumber};
+  LssMaster::tIdentity identity{};
+  for (size_t i = 0; i < edits.size(); ++i) {
+    if (!LssMaster::ParseIdentityField(edits[i]->text(), identity[i])) {
+      mPrompter.error(ResourceHandler.getResourceString(LssTexts::kEditField));
+      return;
     }
+  }
+  RunDisabled([this, identity] {
     const LssSelectiveResult result = LssMaster(mDMU).SwitchModeSelective(identity);
     for (const QString& text : result.Reports()) mPrompter.error(text);
   });

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 
+#include "TJobPrompter.h"
+
 class tCANopenDMU;
-class IPrompter;
+class tJobRunner;
 class QPushButton;
 
 namespace Ui {
@@ -14,12 +16,12 @@ class DevLSSPage;
 
 // The development page "LSS" (TabSheetLSS): reads the identity of the addressed node into the four
 // identity fields, and sends the LSS mode switches (global to operation or configuration, selective
-// to configuration for the identity in the fields). A button is disabled while its action runs and
-// enabled again afterwards, also after a failure.
+// to configuration for the identity in the fields). Each action is a job; its button (and the page's
+// other buttons) are disabled while it runs and enabled again afterwards, also after a failure.
 class DevLSSPage : public QWidget {
   Q_OBJECT
  public:
-  DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent = nullptr);
+  DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent = nullptr);
   ~DevLSSPage() override;
 
   Ui::DevLSSPage& ui() { return *mUi; }
@@ -29,11 +31,14 @@ class DevLSSPage : public QWidget {
   void ButtonLSSSwitchModeSelectiveConfigurationClick();
 
  private:
-  // Runs pAction with pButton disabled; an error raised inside is shown and the button comes back.
-  void RunDisabled(QPushButton* pButton, const std::function<void()>& pAction);
+  // Runs pWork as a job with the page's buttons disabled; an error raised inside is shown, pDone runs on
+  // the GUI thread after the work, and the buttons come back.
+  void RunDisabled(std::function<void()> pWork, std::function<void()> pDone = {});
+  void SetButtonsEnabled(bool pEnabled);
   void SwitchModeGlobal(uint8_t pMode);
 
   std::unique_ptr<Ui::DevLSSPage> mUi;
   tCANopenDMU& mDMU;
-  IPrompter& mPrompter;
+  TJobPrompter mPrompter;
+  tJobRunner& mJobs;
 };

@@ -1,10 +1,11 @@
 #include "DevODScanPage.h"
 
-#include <QCloseEvent>
 #include <QDateTime>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
-#include <QTimer>
+#include <algorithm>
+#include <utility>
 
 #include "can/BitTiming.h"
 #include "common/IPrompter.h"
@@ -12,6 +13,7 @@
 #include "device/EdsWriter.h"
 #include "device/ODScanText.h"
 #include "device/tCANopenDMU.h"
+#include "jobs/tJobRunner.h"
 #include "ui_DevODScanPage.h"
 
 namespace {
@@ -22,8 +24,12 @@ QString T(int id) {
 
 }  // namespace
 
-DevODScanPage::DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent)
-    : QWidget(parent), mUi(std::make_unique<Ui::DevODScanPage>()), mDMU(pDMU), mPrompter(pPrompter) {
+DevODScanPage::DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent)
+    : QWidget(parent),
+      mUi(std::make_unique<Ui::DevODScanPage>()),
+      mDMU(pDMU),
+      mPrompter(pPrompter),
+      mJobs(pJobs) {
   mUi->setupUi(this);
   mUi->MemoODScan->setTabStopDistance(
       QFontMetricsF(mUi->MemoODScan->font()).horizontalAdvance(QLatin1Char('0')) * 10);
@@ -37,6 +43,15 @@ DevODScanPage::~DevODScanPage() = default;
 
 void DevODScanPage::InitStrings() {
   mUi->btnODScanStop->setText(T(1681));
+  // The status changes every few milliseconds while a scan runs: with a fixed size its new text does
+  // not lay out the page again. The size fits the longest status of the current language.
+  QLabel* status = mUi->PanelODScanStatus;
+  const QFontMetrics fm(status->font());
+  const int frame = 2 * status->frameWidth() + 2 * status->margin();
+  const int margins = frame + fm.horizontalAdvance(QLatin1Char(' '));
+  const int text =
+      std::max(fm.horizontalAdvance(T(1680) + QStringLiteral("FFFF.00")), fm.horizontalAdvance(T(1686)));
+  status->setFixedSize(std::max(120, text + margins), fm.height() + frame);
 }
 
 void DevODScanPage::showEvent(QShowEvent* event) {
@@ -55,6 +70,10 @@ void DevODScanPage::SetScanning(bool pScanning) {
   mUi->btnODScanStop->setEnabled(pScanning);
 }
 
+void DevODScanPage::ShowStatus(const QString& pText) {
+  if (mUi->PanelODScanStatus->text() != pText) mUi->PanelODScanStatus->setText(pText);
+}
+
 void DevODScanPage::AddLine(const QString& pLine) {
   mLines << pLine;
   mPending << pLine;
@@ -62,7 +81,7 @@ void DevODScanPage::AddLine(const QString& pLine) {
 
 void DevODScanPage::FlushLines() {
   if (mPending.isEmpty()) return;
-  // One append per turn of the window: a line at a time would cost more than the exchanges.
+  // One append per batch: a line at a time would cost more than the exchanges.
   mUi->MemoODScan->appendPlainText(mPending.join(QLatin1Char('\n')));
   mPending.clear();
 }
@@ -74,10 +93,6 @@ void DevODScanPage::btnODScanStartClick() {
   mLines.clear();
   mPending.clear();
   mEntries.clear();
-  mStopRequested = false;
-  mCloseAfterStop = false;
-  mScannedNode = mDMU.mNodeID;
-  mScannedBitrate = mDMU.mBitrate;
   AddLine(ODScanText::StartLine(QDateTime::currentDateTime(), locale));
   AddLine(QString());
   AddLine(ODScanText::HeaderLine());
@@ -89,43 +104,56 @@ void DevODScanPage::btnODScanStartClick() {
     if (boxes[i]->isChecked()) ranges << ODScanner::CheckBoxRanges()[i].range;
   const bool failures = mUi->cbODSDOAbortCodes->isChecked();
 
-  ODScanner scanner(mDMU, mPrompter);
-  scanner.onStatus = [this](uint16_t index) {
-    FlushLines();
-    mUi->PanelODScanStatus->setText(
-        T(1680) + QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".00"));
+  struct Result {
+    uint8_t node = 0;
+    uint8_t bitrate = 0;
+    QStringList lines;  // not yet sent to the page
+    QList<ODScanEntry> entries;
+    bool stopped = false;
   };
-  scanner.isStopped = [this] { return mStopRequested; };
-  scanner.onEntry = [&](const ODScanEntry& e) {
-    if (e.answered()) mEntries << e;
-    if (e.answered() || failures) AddLine(ODScanText::EntryLine(e, mScannedNode, locale));
-  };
-  window()->installEventFilter(this);
+  auto result = std::make_shared<Result>();
   SetScanning(true);
-  scanner.Scan(ranges);
-  window()->removeEventFilter(this);
-  SetScanning(false);
-
-  const QDateTime now = QDateTime::currentDateTime();
-  AddLine(scanner.Stopped() ? ODScanText::StoppedLine(now, locale) : ODScanText::EndLine(now, locale));
-  FlushLines();
-  mUi->PanelODScanStatus->setText(scanner.Stopped() ? T(1686) : QString());
-  if (mCloseAfterStop) QTimer::singleShot(0, window(), &QWidget::close);
+  mScan = mJobs.post(
+      this,
+      [this, result, ranges, failures, locale] {
+        result->node = mDMU.mNodeID;
+        result->bitrate = mDMU.mBitrate;
+        ODScanner scanner(mDMU, mPrompter);
+        // The scanner reports its status at most once per turn interval: the lines read since go with it.
+        scanner.onStatus = [this, result](uint16_t index) {
+          QMetaObject::invokeMethod(this, [this, index, lines = std::exchange(result->lines, {})] {
+            if (!mScanning) return;
+            for (const QString& line : lines) AddLine(line);
+            FlushLines();
+            ShowStatus(T(1680) + QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper() +
+                       QStringLiteral(".00"));
+          });
+        };
+        scanner.onEntry = [&](const ODScanEntry& e) {
+          // An exchange the stop ended before its request left read nothing.
+          if (e.result == SDO_DRIVER_ERROR && e.canErr == CAN_ERR_CANCELLED) return;
+          if (e.answered()) result->entries << e;
+          if (e.answered() || failures) result->lines << ODScanText::EntryLine(e, result->node, locale);
+        };
+        scanner.Scan(ranges);
+        result->stopped = scanner.Stopped();
+      },
+      [this, result, locale] {
+        mScan.reset();
+        mScannedNode = result->node;
+        mScannedBitrate = result->bitrate;
+        mEntries = result->entries;
+        for (const QString& line : result->lines) AddLine(line);
+        const QDateTime now = QDateTime::currentDateTime();
+        AddLine(result->stopped ? ODScanText::StoppedLine(now, locale) : ODScanText::EndLine(now, locale));
+        FlushLines();
+        SetScanning(false);
+        ShowStatus(result->stopped ? T(1686) : QString());
+      });
 }
 
 void DevODScanPage::btnODScanStopClick() {
-  mStopRequested = true;
-}
-
-bool DevODScanPage::eventFilter(QObject* watched, QEvent* event) {
-  // Closing the window while the scan runs: stop it first, close when it has ended.
-  if (mScanning && watched == window() && event->type() == QEvent::Close) {
-    mStopRequested = true;
-    mCloseAfterStop = true;
-    event->ignore();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  if (mScan) mScan->cancel();
 }
 
 QString DevODScanPage::DefaultFileName() {

@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <memory>
 
+#include "TJobPrompter.h"
+#include "common/tCancelToken.h"
 #include "device/ODScanner.h"
 
 class tCANopenDMU;
-class IPrompter;
+class tJobRunner;
 class QCheckBox;
 
 namespace Ui {
@@ -17,13 +19,14 @@ class DevODScanPage;
 
 // The development page "OD Scan" (tabODScan): reads every object of the ticked index ranges from the
 // connected node and lists what answered, with sub-entries, in the memo; "Save" writes the list as text
-// or as an electronic data sheet (by the file name's extension, .eds). While a scan runs, Start and
-// Save are disabled and "Stop" ends it before its next exchange; closing the window stops it too, and
-// the window closes once the scan has ended.
+// or as an electronic data sheet (by the file name's extension, .eds). The scan is one job: while it
+// runs, Start and Save are disabled, and "Stop" cancels it before its next exchange (closing the window
+// cancels it as the window's other jobs). Status and lines come back to the page at most once per
+// turn interval of the scanner.
 class DevODScanPage : public QWidget {
   Q_OBJECT
  public:
-  DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, QWidget* parent = nullptr);
+  DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent = nullptr);
   ~DevODScanPage() override;
 
   Ui::DevODScanPage& ui() { return *mUi; }
@@ -41,7 +44,6 @@ class DevODScanPage : public QWidget {
   static QString DefaultFileName();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -49,13 +51,14 @@ class DevODScanPage : public QWidget {
   void AddLine(const QString& pLine);
   void FlushLines();
   void SetScanning(bool pScanning);
+  void ShowStatus(const QString& pText);
 
   std::unique_ptr<Ui::DevODScanPage> mUi;
   tCANopenDMU& mDMU;
-  IPrompter& mPrompter;
+  TJobPrompter mPrompter;
+  tJobRunner& mJobs;
   bool mScanning = false;
-  bool mStopRequested = false;
-  bool mCloseAfterStop = false;
+  std::shared_ptr<tCancelToken> mScan;  // the running scan's token
   QStringList mLines;
   QStringList mPending;         // lines not yet in the memo
   QList<ODScanEntry> mEntries;  // the answered entries of the last scan, for the data sheet

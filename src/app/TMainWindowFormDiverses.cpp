@@ -8,7 +8,7 @@
 #include "TTabEntwicklung.h"
 
 void TMainWindowForm::AddDiversesPage() {
-  TabSheetDiverses = new DevDiversesPage(*mDMU, mCAN, mPrompter);
+  TabSheetDiverses = new DevDiversesPage(*mDMU, mCAN, mPrompter, *mJobs);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

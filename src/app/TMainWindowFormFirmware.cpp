@@ -11,11 +11,11 @@
 #include "TabBootloaderPage.h"
 
 void TMainWindowForm::AddFirmwarePages() {
-  firmwareUpdatePage = new TabBootloaderPage(*mDMU, mProgramm_Memory, mPrompter);
+  firmwareUpdatePage = new TabBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
   auto* tabLayout = qobject_cast<QVBoxLayout*>(tabBootloader->layout());
   tabLayout->insertWidget(0, firmwareUpdatePage, 1);
 
-  TabSheetBootloader = new DevBootloaderPage(*mDMU, mProgramm_Memory, mPrompter);
+  TabSheetBootloader = new DevBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
   // The development page is taller than the window's default size: it scrolls instead of growing it.
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -25,8 +25,8 @@ void TMainWindowForm::AddFirmwarePages() {
 
   TabBootloaderPage* tab = firmwareUpdatePage;
   DevBootloaderPage* dev = TabSheetBootloader;
-  tab->setMemoOutput(dev->output());
-  connect(tab, &TabBootloaderPage::progressChanged, dev, &DevBootloaderPage::setProgress);
+  // Memo lines and progress of either page reach both from the development page's feed, also from a job.
+  tab->setMemoOutput(dev->output(), [dev] { dev->flushOutput(); });
   connect(dev, &DevBootloaderPage::progressChanged, tab, &TabBootloaderPage::setProgress);
   connect(tab, &TabBootloaderPage::hexFileLoaded, dev, &DevBootloaderPage::updateProgrammierenEnabled);
   connect(dev, &DevBootloaderPage::hexFileLoaded, tab, &TabBootloaderPage::setHexFilePfad);

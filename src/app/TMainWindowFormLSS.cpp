@@ -6,6 +6,6 @@
 #include "TTabEntwicklung.h"
 
 void TMainWindowForm::AddLssPage() {
-  TabSheetLSS = new DevLSSPage(*mDMU, mPrompter);
+  TabSheetLSS = new DevLSSPage(*mDMU, mPrompter, *mJobs);
   InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetLSS, QStringLiteral("LSS"));
 }

@@ -6,6 +6,6 @@
 #include "TTabEntwicklung.h"
 
 void TMainWindowForm::AddODScanPage() {
-  TabSheetODScan = new DevODScanPage(*mDMU, mPrompter);
+  TabSheetODScan = new DevODScanPage(*mDMU, mPrompter, *mJobs);
   InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetODScan, QStringLiteral("OD Scan"));
 }

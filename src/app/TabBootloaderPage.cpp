@@ -3,22 +3,22 @@
 #include "common/TResourceHandler.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
+#include "jobs/tJobRunner.h"
 #include "ui_TabBootloaderPage.h"
 
 TabBootloaderPage::TabBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPrompter& pPrompter,
-                                     QWidget* parent)
+                                     tJobRunner& pJobs, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::TabBootloaderPage>()),
-      mUpdate(pDMU, pMemory, pPrompter, [this] {
+      mPrompter(pPrompter),
+      mJobs(pJobs),
+      mUpdate(pDMU, pMemory, mPrompter, [this] {
         tBootloaderOutput out;
         out.memoLine = [this](const QString& text) { mMemo.line(text); };
         out.listing = [this](const QStringList& lines) {
           if (mMemo.listing) mMemo.listing(lines);
         };
-        out.progress = [this](int lo, int hi, int pos) {
-          setProgress(lo, hi, pos);
-          emit progressChanged(lo, hi, pos);
-        };
+        out.progress = [this](int lo, int hi, int pos) { mMemo.setProgress(lo, hi, pos); };
         return out;
       }()) {
   mUi->setupUi(this);
@@ -35,9 +35,9 @@ void TabBootloaderPage::InitStrings() {
   mUi->btnProgrammieren->setText(ResourceHandler.getResourceString(1034));
 }
 
-void TabBootloaderPage::setMemoOutput(const tBootloaderOutput& pOutput) {
+void TabBootloaderPage::setMemoOutput(const tBootloaderOutput& pOutput, std::function<void()> pFlush) {
   mMemo = pOutput;
-  mMemo.progress = nullptr;
+  mFlush = std::move(pFlush);
 }
 
 void TabBootloaderPage::setProgress(int pMin, int pMax, int pPosition) {
@@ -69,12 +69,20 @@ void TabBootloaderPage::btnLoadHexFileClick() {
   mUi->btnLoadHexFile->setEnabled(true);
 }
 
-tFlowResult TabBootloaderPage::btnProgrammierenClick() {
+void TabBootloaderPage::btnProgrammierenClick() {
+  if (mProgramming || mJobs.busy()) return;
+  mProgramming = true;
   mUi->btnLoadHexFile->setEnabled(false);
   mUi->btnProgrammieren->setEnabled(false);
-  const tFlowResult result = mUpdate.btnProgrammierenClick();
-  mUi->btnLoadHexFile->setEnabled(true);
-  updateProgrammierenEnabled();
-  if (result == tFlowResult::Done) emit deviceRestartNeeded();
-  return result;
+  auto result = std::make_shared<tFlowResult>(tFlowResult::NoValidImage);
+  mJobs.post(
+      this, [this, result] { *result = mUpdate.btnProgrammierenClick(); },
+      [this, result] {
+        if (mFlush) mFlush();
+        mProgramming = false;
+        mLastResult = *result;
+        mUi->btnLoadHexFile->setEnabled(true);
+        updateProgrammierenEnabled();
+        if (*result == tFlowResult::Done) emit deviceRestartNeeded();
+      });
 }

@@ -2,6 +2,7 @@
 
 #include "common/IPrompter.h"
 #include "common/Utils.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
 
@@ -68,6 +69,7 @@ bool tProgrammingSequence::Verify() {
   uint8_t block[8];
   uint32_t canErr = 0;
   for (uint32_t address = cFirstAddress; address < cLastAddress; address += 8) {
+    if (tCancelToken::CurrentCancelled()) return false;
     mOutput.setProgress(lo, hi, int(address));
     uint8_t rc = SDO_OK;
     if (!inStep) rc = mProtocol.SetControlByte(address, cbVerify, canErr);

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "DevDiversesPage.h"
 #include "GuiFixture.h"
@@ -24,10 +27,20 @@ class DiversesPageTest : public GuiFixture {
 // Records every frame on the simulated bus.
 class Frames : public sim::SimEndpoint {
  public:
-  Frames() { sim::Simulation::instance().bus().attach(this); }
-  ~Frames() override { sim::Simulation::instance().bus().detach(this); }
-  void receive(const CanMsg& msg) override { all.push_back(msg); }
+  Frames() {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().bus().attach(this);
+  }
+  ~Frames() override {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().bus().detach(this);
+  }
+  void receive(const CanMsg& msg) override {
+    all.push_back(msg);
+    if (onFrame) onFrame();
+  }
   std::vector<CanMsg> all;
+  std::function<void()> onFrame;  // on the bus thread
 };
 
 TEST_F(DiversesPageTest, PlaceOverridesDlcAndConverter) {
@@ -40,12 +53,16 @@ TEST_F(DiversesPageTest, PlaceOverridesDlcAndConverter) {
   EXPECT_EQ(U().ComboBoxIndex->currentText(), QStringLiteral("1000"));
 
   U().ComboBoxDMUType->setCurrentText(QStringLiteral("5200"));
+  WaitForJobs();
   EXPECT_EQ(w.mDMU->DMUType(), dt5200);
   U().ComboBoxDMUType->setCurrentText(QStringLiteral("6400/J1939"));
+  WaitForJobs();
   EXPECT_EQ(w.mDMU->DMUType(), dt6400_J1939);
   U().ComboBoxDMUType->setCurrentIndex(-1);
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Unknown DMU Type")});
   U().SpinEditDivNID->setValue(7);
+  WaitForJobs();
   EXPECT_EQ(w.mDMU->mNodeID, 7);
 
   U().ComboBoxDLC->setCurrentText(QStringLiteral("3"));
@@ -64,16 +81,20 @@ TEST_F(DiversesPageTest, PlaceOverridesDlcAndConverter) {
 TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   TMainWindowForm& w = OpenBus();
   U().SpinEditDivNID->setValue(2);
+  WaitForJobs();
   U().SpinEditDivNID->setValue(1);
+  WaitForJobs();
   U().ComboBoxIndex->setEditText(QStringLiteral("1018"));
   U().SpinEditSubindex->setValue(1);
   U().btnSDOread->click();
+  WaitForJobs();
   EXPECT_EQ(U().edDataDez->text(), QStringLiteral("741"));  // vendor 0x2E5
   EXPECT_TRUE(U().MemoDivData->toPlainText().startsWith(QStringLiteral("HEX:    000002E5\nUINT32: 741\n")));
 
   // Subindex 100 is 0x100: refused; the button works again.
   U().SpinEditSubindex->setValue(100);
   U().btnSDOread->click();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Range check error")});
   EXPECT_TRUE(U().btnSDOread->isEnabled());
 
@@ -82,6 +103,7 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   U().SpinEditSubindex->setValue(1);
   U().EditDataFloat->setText(QStringLiteral("abc"));
   U().ButtonSDOWriteFloat->click();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown.front().text, QStringLiteral("Convert Error!"));
   EXPECT_TRUE(frames.all.empty());
@@ -93,10 +115,12 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   U().edByte1->setText(QStringLiteral("AB"));
   U().edByte5->clear();
   U().ButtonCANSend->click();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_TRUE(frames.all.empty());
   U().edByte5->setText(QStringLiteral("0"));
   U().ButtonCANSend->click();
+  WaitForJobs();
   ASSERT_EQ(frames.all.size(), 1u);
   EXPECT_EQ(frames.all.front().Id, 0x123u);
   EXPECT_EQ(frames.all.front().Len, 3);
@@ -104,6 +128,7 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   EXPECT_EQ(U().MemoDivData->toPlainText(), T(420));
 
   U().ButtonCANStatus->click();
+  WaitForJobs();
   EXPECT_EQ(U().PanelCANStatus->text(), QStringLiteral("OK"));
   EXPECT_EQ(w.mDMU->mNodeID, 1);
 }
@@ -111,19 +136,27 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
 TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {
   tCANopenDMU& dmu = *OpenBus().mDMU;
   dmu.mTimeout = 30;
-  // Every exchange of an operation runs with its control disabled.
-  QWidget* running = nullptr;
-  bool enabledDuringExchange = false;
-  dmu.mBeforeExchange = [&] { enabledDuringExchange |= running && running->isEnabled(); };
+  // Every exchange of an operation runs with its control disabled: each request that reaches the bus
+  // finds it so.
+  std::atomic<QWidget*> running = nullptr;
+  std::atomic<bool> enabledDuringExchange = false;
+  Frames frames;
+  frames.onFrame = [&] {
+    QWidget* control = running.load();
+    if (control && control->isEnabled()) enabledDuringExchange = true;
+  };
   U().SpinEditDivNID->setValue(9);  // nobody there
+  WaitForJobs();
   running = U().btnJ1939SwitchToServiceMode;
   U().btnJ1939SwitchToServiceMode->click();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{DeviceErrorText(SDO_TIMEOUT, 0, 0, 9)});
   EXPECT_TRUE(U().btnJ1939SwitchToServiceMode->isEnabled());
 
   mPrompter.mShown.clear();
   running = U().PanelLanterTest;
   QTest::mouseClick(U().PanelLanterTest, Qt::LeftButton);
+  WaitForJobs();
   EXPECT_EQ(mPrompter.mShown.size(), 3);
   EXPECT_TRUE(U().PanelLanterTest->isEnabled());
   EXPECT_FALSE(enabledDuringExchange);
@@ -132,15 +165,19 @@ TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {
 
   mPrompter.mShown.clear();
   U().ComboBoxDMUType->setCurrentText(QStringLiteral("TXA0"));
+  WaitForJobs();
   U().StringGridEEWriteMul->item(0, 0)->setText(QStringLiteral("10"));
   U().StringGridEEWriteMul->item(0, 1)->setText(QStringLiteral("5A"));
   U().ButtonEEWrMul->click();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{T(1900)});
   EXPECT_TRUE(U().ButtonEEWrMul->isEnabled());
 
   // A pair that cannot be written adds its error line under the test's lines.
   U().ComboBoxDMUType->setCurrentText(QStringLiteral("TXB0"));
+  WaitForJobs();
   U().ButtonEEWrMul->click();
+  WaitForJobs();
   EXPECT_TRUE(U().MemoTest->toPlainText().endsWith(QStringLiteral("Status:  0x00\n") +
                                                    DeviceErrorText(SDO_TIMEOUT, 0, 0, 9)));
 }

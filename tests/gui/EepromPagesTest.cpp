@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 
 #include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
@@ -37,10 +38,17 @@ TEST_F(EepromPagesTest, PagesSitBeforeTheBootloaderPage) {
 TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   TMainWindowForm& w = Connected(1);
   auto* device = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(1));
-  device->remove(0x20FF, 0x10);
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    device->remove(0x20FF, 0x10);
+  }
   DevEepromPage& page = *w.TabSheetEEPROM;
   Ui::DevEepromPage& u = page.ui();
   page.btnEEReadClick();
+  for (QPushButton* b :
+       {u.btnEERead, u.btnEEWrite, u.btnLoadValues, u.btnSaveValues, u.btnFillFF, u.btnCalcCS})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  WaitForJobs();
   QTableWidget* grid = u.StringGridEEPROM;
   EXPECT_EQ(grid->item(0x8, 0x1)->text(), QStringLiteral("01"));  // cell 0x81: node ID
   EXPECT_EQ(grid->item(0x1, 0x0)->text(), QStringLiteral("##"));
@@ -56,9 +64,16 @@ TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   // An edited cell is what Write sends.
   grid->item(0xF, 0x0)->setText(QStringLiteral("5A"));
   grid->item(0x1, 0x0)->setText(QStringLiteral("00"));
-  device->define(0x20FF, 0x10, 0, 1);  // answers again (a plain object, not a memory cell)
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    device->define(0x20FF, 0x10, 0, 1);  // answers again (a plain object, not a memory cell)
+  }
   page.btnEEWriteClick();
-  EXPECT_EQ(device->memoryByte(0, 0xF0), 0x5A);
+  WaitForJobs();
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    EXPECT_EQ(device->memoryByte(0, 0xF0), 0x5A);
+  }
   EXPECT_EQ(u.btnEEWrite->text(), QStringLiteral("Write"));
   EXPECT_TRUE(u.LabelEEStatus->text().startsWith(QStringLiteral("255 of 255 cells written.")))
       << u.LabelEEStatus->text().toStdString();
@@ -101,6 +116,7 @@ TEST_F(EepromPagesTest, TXAReadShowsEightRowsAndDescribesTheSelectedCell) {
   DevEepromPage& page = *w.TabSheetEEPROM;
   Ui::DevEepromPage& u = page.ui();
   page.btnEEReadClick();
+  WaitForJobs();
   EXPECT_FALSE(u.StringGridEEPROM->isRowHidden(7));
   EXPECT_TRUE(u.StringGridEEPROM->isRowHidden(8));
   u.StringGridEEPROM->setCurrentCell(4, 5);  // entry 0x45: node ID
@@ -114,6 +130,7 @@ TEST_F(EepromPagesTest, ReportPage) {
   TMainWindowForm& w = Connected(1);
   DevEeprom2Page& page = *w.TabSheetEEPROM2;
   page.ButtonShowClick();
+  WaitForJobs();
   const QString text = page.ui().MemoEEPROMText->toPlainText();
   EXPECT_TRUE(text.startsWith(QStringLiteral("Werkseinstellungen\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("\nNode-ID\t\t\t1\n")));
@@ -125,11 +142,13 @@ TEST_F(EepromPagesTest, DiagnosisMenuOnlyWhileConnected) {
   EXPECT_FALSE(w.ui.MainMenuHilfeDiagnose->isEnabled());
   w.ui.SpinEditNodeID->setValue(2);
   w.btnNodeConnectClick();
+  WaitForJobs();
   ASSERT_TRUE(w.ui.MainMenuHilfeDiagnose->isEnabled());
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("diag.txt"));
   mPrompter.mFiles << path;
   w.ui.MainMenuHilfeDiagnose->trigger();
+  WaitForJobs();
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().count("\r\n"), 273);
@@ -150,12 +169,14 @@ TEST_F(EepromPagesTest, Screenshots) {
       pc->setCurrentIndex(PageCaptions(w).indexOf(QStringLiteral("EEPROM")));
       w.TabSheetEEPROM->ui().ComboBoxKunde->setCurrentIndex(2);
       w.TabSheetEEPROM->btnEEReadClick();
+      WaitForJobs();
       w.TabSheetEEPROM->ui().StringGridEEPROM->setCurrentCell(4, 5);
       QCoreApplication::processEvents();
       const QString suffix = QStringLiteral("_%1_%2.png").arg(node).arg(lang == 0 ? "de" : "en");
       w.grab().save(QDir(dir).filePath(QStringLiteral("eeprom") + suffix));
       pc->setCurrentIndex(PageCaptions(w).indexOf(QStringLiteral("EEPROM 2")));
       w.TabSheetEEPROM2->ButtonShowClick();
+      WaitForJobs();
       QCoreApplication::processEvents();
       w.grab().save(QDir(dir).filePath(QStringLiteral("eeprom2") + suffix));
       mPrompter.mShown.clear();

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <mutex>
 
 #include "DevBootloaderPage.h"
 #include "GuiFixture.h"
@@ -137,9 +138,14 @@ TEST_F(FirmwarePagesStateTest, AFailedFlowIsShownOnTheTabAndBothButtonsComeBack)
   tab.btnLoadHexFileClick();
   ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
 
-  sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400;
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400;
+  }
   mPrompter.mShown.clear();
-  EXPECT_EQ(tab.btnProgrammierenClick(), tFlowResult::ProgrammingFailed);
+  tab.btnProgrammierenClick();
+  WaitForJobs();
+  EXPECT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
   EXPECT_EQ(mPrompter.texts(), QStringList(tFirmwareUpdate::FailedText().trimmed()));
   EXPECT_TRUE(
       w.TabSheetBootloader->ui().MemoResult->toPlainText().contains(" Timeout Error bei Adr. $000400"));
@@ -147,6 +153,45 @@ TEST_F(FirmwarePagesStateTest, AFailedFlowIsShownOnTheTabAndBothButtonsComeBack)
   EXPECT_TRUE(tab.ui().btnProgrammieren->isEnabled());  // the flow can be repeated
   EXPECT_EQ(tab.ui().ProgressBarProgrammieren->value(), 0x0400);
   EXPECT_EQ(w.TabSheetBootloader->ui().ProgressBar->value(), 0x0400);
+}
+
+TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesTheDeviceInItsBootloader) {
+  TMainWindowForm& w = Connected(1);
+  w.show();
+  TabBootloaderPage& tab = *w.firmwareUpdatePage;
+  DevBootloaderPage& dev = *w.TabSheetBootloader;
+  QTemporaryDir dir;
+  QByteArray data(64, '\x42');
+  data[0] = 0x1D;
+  mPrompter.mFiles << WriteFile(dir, QStringLiteral("fw.hex"), HexText(data));
+  tab.btnLoadHexFileClick();
+  {
+    // The first read-back of the verification makes the device pause for long.
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(1)->bootloader().faults().pauseAt = 0x0200;
+    sim::Simulation::instance().node(1)->bootloader().faults().pauseMs = 3000;
+  }
+  mPrompter.mShown.clear();
+  tab.btnProgrammierenClick();
+  ASSERT_TRUE(
+      WaitUntil([&] { return dev.ui().MemoResult->toPlainText().contains("Prüfe Programm Memory!"); }));
+  EXPECT_TRUE(tab.Programming());
+  w.close();  // the prompter answers Yes to the exit question
+  EXPECT_TRUE(w.isVisible()) << "the window closed while the update ran";
+  ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }, 2000)) << "the update was not cancelled";
+  EXPECT_FALSE(w.jobs().active());
+  EXPECT_FALSE(tab.Programming());
+  EXPECT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
+  const QString memo = dev.ui().MemoResult->toPlainText();
+  EXPECT_FALSE(memo.contains("erfolgreich verifiziert"));
+  EXPECT_LE(memo.count(" Fehler bei Adr. "), 1) << "the verification went on after the cancel";
+  EXPECT_TRUE(memo.contains(tFirmwareUpdate::FailedText()));
+  // Only the exit question: a cancelled update shows no error box.
+  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(129)));
+  // The image was not verified: the flag stays set, the device starts its bootloader again.
+  std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  EXPECT_TRUE(sim::Simulation::instance().node(1)->bootloader().running());
+  EXPECT_EQ(sim::Simulation::instance().node(1)->bootloader().flag(), 0xFF);
 }
 
 }  // namespace

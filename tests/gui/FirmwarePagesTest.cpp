@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <mutex>
 
 #include "DevBootloaderPage.h"
 #include "GuiFixture.h"
@@ -53,10 +54,19 @@ TEST_F(FirmwarePagesTest, LoadOnTheTabEnablesBothPagesAndProgramsTheDevice) {
   EXPECT_TRUE(tab.ui().btnProgrammieren->isEnabled());
   EXPECT_TRUE(dev.ui().ButtonProgrammieren->isEnabled());
 
-  EXPECT_EQ(tab.btnProgrammierenClick(), tFlowResult::Done) << mPrompter.texts().join('\n').toStdString();
+  tab.btnProgrammierenClick();
+  // While the flow runs, neither page starts another operation.
+  EXPECT_FALSE(tab.ui().btnProgrammieren->isEnabled());
+  EXPECT_FALSE(tab.ui().btnLoadHexFile->isEnabled());
+  WaitForJobs();
+  EXPECT_EQ(tab.LastResult(), tFlowResult::Done) << mPrompter.texts().join('\n').toStdString();
   EXPECT_TRUE(dev.ui().MemoResult->toPlainText().contains(QStringLiteral("erfolgreich")));
+  EXPECT_TRUE(tab.ui().btnLoadHexFile->isEnabled());
   // Back in its application, the transmitter answers again.
-  sim::Simulation::instance().node(2)->powerCycle();
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(2)->powerCycle();
+  }
   uint32_t data = 0, err = 0;
   EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
 }

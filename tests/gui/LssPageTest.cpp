@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <mutex>
 
 #include "DevLSSPage.h"
 #include "GuiFixture.h"
@@ -24,13 +25,19 @@ TEST_F(LssPageTest, SitsBetweenTheEepromAndBootloaderPages) {
 }
 
 TEST_F(LssPageTest, ReadIdentityThenSwitchSelectiveWithASerialAbove2To31) {
-  Open(QStringLiteral("sim:1=TXB,serial=3000000000;2=TXA"));
-  mWindow->btnCAN_InitClick();
+  OpenBus(QStringLiteral("sim:1=TXB,serial=3000000000;2=TXA"));
   mWindow->ui.SpinEditNodeID->setValue(1);
   mWindow->btnNodeConnectClick();
+  WaitForJobs();
   Ui::DevLSSPage& u = mWindow->TabSheetLSS->ui();
   mPrompter.mShown.clear();
   mWindow->TabSheetLSS->ButtonLSSIdentityReadClick();
+  // While the read runs, no other LSS action starts.
+  for (QPushButton* b :
+       {u.ButtonLSSIdentityRead, u.ButtonLSSSwitchModeGlobalOperation,
+        u.ButtonLSSSwitchModeGlobalConfiguration, u.ButtonLSSSwitchModeSelectiveConfiguration})
+    EXPECT_FALSE(b->isEnabled());
+  WaitForJobs();
   EXPECT_EQ(u.EditLSSVendorID->text(), QStringLiteral("741"));
   EXPECT_EQ(u.EditLSSProductCode->text(), QStringLiteral("2100"));
   EXPECT_EQ(u.EditLSSRevisionNumber->text(), QStringLiteral("65541"));
@@ -38,6 +45,7 @@ TEST_F(LssPageTest, ReadIdentityThenSwitchSelectiveWithASerialAbove2To31) {
   EXPECT_TRUE(u.ButtonLSSIdentityRead->isEnabled());
 
   mWindow->TabSheetLSS->ButtonLSSSwitchModeSelectiveConfigurationClick();
+  WaitForJobs();
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
   EXPECT_TRUE(u.ButtonLSSSwitchModeSelectiveConfiguration->isEnabled());
 }
@@ -64,18 +72,25 @@ TEST_F(LssPageTest, ButtonsComeBackAfterEveryFailure) {
          for (QLineEdit* e :
               {u.EditLSSVendorID, u.EditLSSProductCode, u.EditLSSRevisionNumber, u.EditLSSSerialNumber})
            e->setText(QStringLiteral("$10"));
+         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
          sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 1, 1);
        },
        [&] { page.ButtonLSSSwitchModeSelectiveConfigurationClick(); },
        u.ButtonLSSSwitchModeSelectiveConfiguration,
        {QStringLiteral("Fehler bei CAN Write (ProductCode)")}},
       {"global write",
-       [&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1); },
+       [&] {
+         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+         sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1);
+       },
        [&] { page.ButtonLSSSwitchModeGlobalOperationClick(); },
        u.ButtonLSSSwitchModeGlobalOperation,
        {QStringLiteral("Fehler bei CAN Write")}},
       {"global write",
-       [&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1); },
+       [&] {
+         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+         sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1);
+       },
        [&] { page.ButtonLSSSwitchModeGlobalConfigurationClick(); },
        u.ButtonLSSSwitchModeGlobalConfiguration,
        {QStringLiteral("Fehler bei CAN Write")}},
@@ -87,6 +102,7 @@ TEST_F(LssPageTest, ButtonsComeBackAfterEveryFailure) {
     mPrompter.mShown.clear();
     c.prepare();
     c.click();
+    WaitForJobs();
     EXPECT_EQ(mPrompter.texts(), c.texts);
     for (const auto& shown : mPrompter.mShown) EXPECT_EQ(shown.kind, IPrompter::Kind::Error);
     EXPECT_TRUE(c.button->isEnabled());
@@ -104,6 +120,7 @@ TEST_F(LssPageTest, Screenshot) {
   w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
   w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentWidget(w.TabSheetLSS);
   w.TabSheetLSS->ButtonLSSIdentityReadClick();
+  WaitForJobs();
   QCoreApplication::processEvents();
   w.grab().save(QDir(dir).filePath(QStringLiteral("lss.png")));
 }

@@ -1,13 +1,15 @@
-// The development page "OD Scan" inside the main window: a scan with the window taking its turns, no
-// second scan inside the first, the stop, closing the window during a scan, and the saved files.
+// The development page "OD Scan" inside the main window: the scan as a job with no second scan inside
+// the first, its status label, the stop, closing the window during a scan, and the saved files.
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 
-#include "../unit/device/TurnPrompter.h"
 #include "DevODScanPage.h"
 #include "GuiFixture.h"
 #include "TTabEntwicklung.h"
@@ -19,14 +21,30 @@ namespace {
 class ODScanPageTest : public GuiFixture {
  protected:
   DevODScanPage& ConnectedPage(const QString& pDevice = QStringLiteral("1=TXB")) {
-    sim::Simulation::instance().clear();
-    mWindow = std::make_unique<TMainWindowForm>(mTurns, QStringLiteral("sim:") + pDevice);
-    mWindow->btnCAN_InitClick();
+    OpenBus(QStringLiteral("sim:") + pDevice);
     mWindow->ui.SpinEditNodeID->setValue(1);
     mWindow->btnNodeConnectClick();
+    WaitForJobs();
     return *mWindow->TabSheetODScan;
   }
-  TurnPrompter mTurns;
+  // Starts a scan of 1xxx and Bxxx on a node that answers late, and lets it run for a few entries.
+  void StartSlowScan(DevODScanPage& pPage) {
+    pPage.ui().cbOD1xxx->setChecked(true);
+    pPage.ui().cbODBxxx->setChecked(true);
+    pPage.btnODScanStartClick();
+    ASSERT_TRUE(WaitUntil([&] { return pPage.ScanLines().size() > 6; }, 10000));
+    ASSERT_TRUE(pPage.Scanning());
+  }
+};
+
+// Counts the layout requests a widget gets.
+class LayoutRequests : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) ++count;
+    return false;
+  }
 };
 
 QByteArray ReadAll(const QString& pPath) {
@@ -56,23 +74,17 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   DevODScanPage& page = ConnectedPage();
   Ui::DevODScanPage& u = page.ui();
   u.cbOD1xxx->setChecked(true);
-  int turns = 0;
-  QStringList status;
-  mTurns.onTurn = [&] {
-    ++turns;
-    EXPECT_TRUE(page.Scanning());
-    EXPECT_FALSE(u.btnODScanStart->isEnabled());
-    EXPECT_FALSE(u.btnSaveODScan->isEnabled());
-    EXPECT_TRUE(u.btnODScanStop->isEnabled());
-    status << u.PanelODScanStatus->text();
-    u.btnODScanStart->click();  // the user presses Start again: nothing happens
-    u.btnSaveODScan->click();
-  };
   page.btnODScanStartClick();
-  mTurns.onTurn = nullptr;
-  ASSERT_GE(turns, 1);
-  EXPECT_EQ(status.first(), ResourceHandler.getResourceString(1680) + "1000.00");
-  EXPECT_TRUE(mTurns.mShown.isEmpty()) << mTurns.texts().join('\n').toStdString();  // no save dialog
+  EXPECT_TRUE(page.Scanning());
+  EXPECT_FALSE(u.btnODScanStart->isEnabled());
+  EXPECT_FALSE(u.btnSaveODScan->isEnabled());
+  EXPECT_TRUE(u.btnODScanStop->isEnabled());
+  page.btnODScanStartClick();  // the user presses Start again: nothing happens
+  page.btnSaveODScanClick();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();  // no save dialog
+  EXPECT_EQ(mWindow->jobs().busy(), true);
+  WaitForJobs();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
   EXPECT_TRUE(u.btnODScanStart->isEnabled());
   EXPECT_TRUE(u.btnSaveODScan->isEnabled());
   EXPECT_FALSE(u.btnODScanStop->isEnabled());
@@ -87,7 +99,7 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   EXPECT_TRUE(lines.last().startsWith("Scan abgeschlossen am "));
 
   QTemporaryDir dir;
-  mTurns.mFiles = {dir.filePath("scan.txt"), dir.filePath("scan.EDS"), dir.filePath("no/folder/scan.txt")};
+  mPrompter.mFiles = {dir.filePath("scan.txt"), dir.filePath("scan.EDS"), dir.filePath("no/folder/scan.txt")};
   page.btnSaveODScanClick();
   EXPECT_EQ(ReadAll(dir.filePath("scan.txt")), (lines.join("\r\n") + "\r\n").toLocal8Bit());
   page.btnSaveODScanClick();
@@ -95,44 +107,62 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   const auto doc = EdsReader::Parse(ReadAll(dir.filePath("scan.EDS")), &error);
   ASSERT_TRUE(doc) << error.toStdString();
   EXPECT_EQ(doc->value("DeviceInfo", "ProductName"), "TXB0");
-  EXPECT_TRUE(mTurns.mShown.isEmpty());
+  EXPECT_TRUE(mPrompter.mShown.isEmpty());
   page.btnSaveODScanClick();
-  ASSERT_EQ(mTurns.mShown.size(), 1);
-  EXPECT_EQ(mTurns.mShown[0].kind, IPrompter::Kind::Error);
-  EXPECT_TRUE(mTurns.mShown[0].text.startsWith(
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+  EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(
       ResourceHandler.getResourceString(1683).arg(dir.filePath("no/folder/scan.txt"), QString()).left(20)));
 }
 
-TEST_F(ODScanPageTest, StopAndClosingTheWindowEndTheScan) {
-  DevODScanPage& page = ConnectedPage(QStringLiteral("1=TXB,late=2"));  // a few exchanges per turn
+TEST_F(ODScanPageTest, StopEndsTheScanAndTheStatusDoesNotLayOutThePage) {
+  DevODScanPage& page = ConnectedPage(QStringLiteral("1=TXB,late=2"));  // a few exchanges per interval
   Ui::DevODScanPage& u = page.ui();
-  u.cbOD1xxx->setChecked(true);
-  u.cbODBxxx->setChecked(true);
-  int turns = 0;
-  mTurns.onTurn = [&] {
-    if (++turns == 3) u.btnODScanStop->click();
-  };
-  page.btnODScanStartClick();
-  EXPECT_EQ(turns, 3) << page.ScanLines().mid(page.ScanLines().size() - 3).join('\n').toStdString();
-  EXPECT_TRUE(page.ScanLines().last().startsWith("Scan abgebrochen am "));
+  LayoutRequests requests;
+  u.PanelODScanStatus->parentWidget()->installEventFilter(&requests);
+  StartSlowScan(page);
+  EXPECT_TRUE(u.PanelODScanStatus->text().startsWith(ResourceHandler.getResourceString(1680) + "1"))
+      << u.PanelODScanStatus->text().toStdString();
+  EXPECT_FALSE(u.btnODScanStart->isEnabled());
+  EXPECT_FALSE(u.btnSaveODScan->isEnabled());
+  // Status updates while the scan runs ask for no new layout of the page.
+  QCoreApplication::processEvents();
+  u.PanelODScanStatus->parentWidget()->layout()->activate();  // as on a shown page
+  requests.count = 0;
+  for (const QString& text : {QStringLiteral("x"), ResourceHandler.getResourceString(1680) + "1FFF.00",
+                              ResourceHandler.getResourceString(1686)}) {
+    u.PanelODScanStatus->setText(text);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(requests.count, 0);
+
+  u.btnODScanStop->click();
+  WaitForJobs();
+  const QStringList lines = page.ScanLines();
+  EXPECT_TRUE(lines.last().startsWith("Scan abgebrochen am "))
+      << lines.mid(lines.size() - 3).join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("\nB")) << "the scan went on after the stop";
+  EXPECT_EQ(u.MemoODScan->toPlainText(), lines.join('\n'));
   EXPECT_EQ(u.PanelODScanStatus->text(), ResourceHandler.getResourceString(1686));
   EXPECT_TRUE(u.btnODScanStart->isEnabled());
+  EXPECT_TRUE(u.btnSaveODScan->isEnabled());
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+}
 
-  // Closing the window stops the scan; the window asks its exit question once the scan has ended.
-  turns = 0;
-  bool askedDuringScan = false;
-  mTurns.onTurn = [&] {
-    if (++turns == 2) mWindow->close();
-    askedDuringScan = askedDuringScan || !mTurns.mShown.isEmpty();
-  };
-  page.btnODScanStartClick();
-  mTurns.onTurn = nullptr;
-  EXPECT_EQ(turns, 2);
-  EXPECT_FALSE(askedDuringScan);
-  EXPECT_TRUE(page.ScanLines().last().startsWith("Scan abgebrochen am "));
-  QTest::qWait(1);
-  ASSERT_EQ(mTurns.mShown.size(), 1);
-  EXPECT_EQ(mTurns.mShown[0].text, ResourceHandler.getResourceString(129));
+TEST_F(ODScanPageTest, ClosingTheWindowDuringAScanCancelsItAndClosesAfterIt) {
+  DevODScanPage& page = ConnectedPage(QStringLiteral("1=TXB,late=2"));
+  mWindow->show();
+  StartSlowScan(page);
+  mWindow->close();  // the prompter answers Yes to the exit question
+  EXPECT_TRUE(mWindow->isVisible()) << "the window closed before the scan had ended";
+  ASSERT_TRUE(WaitUntil([&] { return !mWindow->isVisible(); }, 10000));
+  EXPECT_FALSE(mWindow->jobs().active());
+  EXPECT_FALSE(page.Scanning());
+  const QStringList lines = page.ScanLines();
+  EXPECT_TRUE(lines.last().startsWith("Scan abgebrochen am ")) << lines.last().toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("\nB")) << "the scan went on after the close";
+  // The exit question only: a cancelled scan shows no error.
+  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(129)));
 }
 
 }  // namespace
