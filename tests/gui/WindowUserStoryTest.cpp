@@ -198,7 +198,9 @@ TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
   mPrompter.mFiles << path;
   tab.btnLoadHexFileClick();
   ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
-  EXPECT_EQ(tab.btnProgrammierenClick(), tFlowResult::Done);
+  tab.btnProgrammierenClick();
+  WaitForJobs();
+  EXPECT_EQ(tab.LastResult(), tFlowResult::Done);
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
   EXPECT_EQ(mPrompter.mShown[0].text, tFirmwareUpdate::SuccessText().trimmed());
