@@ -159,8 +159,8 @@ void TMainWindowForm::FormCreate() {
   setFixedSize(kWidth, kHeight);
 
   mDMU = std::make_unique<tCANopenDMU>();
-  tabCalibration->Attach(*mDMU, mPrompter);
-  tabService->Attach(*mDMU, mPrompter);
+  tabCalibration->Attach(*mDMU, mPrompter, *mJobs);
+  tabService->Attach(*mDMU, mPrompter, *mJobs);
   AddFirmwarePages();
   AddEepromPages();
   AddLssPage();

@@ -13,8 +13,8 @@
 
 void TMainWindowForm::AddMeasurementPages() {
   tabDeviceInformation->Setup(*mDMU, mPrompter, *mJobs, TimerCyclicPressureValue);
-  tabDeviceSettings->Setup(*this, *mDMU, mPrompter);
-  tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar);
+  tabDeviceSettings->Setup(*this, *mDMU, mPrompter, *mJobs);
+  tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar, *mJobs);
   TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, *mJobs, TimerSchreiber);
   InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber, QStringLiteral("Schreiber"));
 }

@@ -9,9 +9,9 @@
 #include "calibration/InputOffset.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
-#include "common/eSendaro.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
+#include "dialogs/GuiJob.h"
 #include "dialogs/TCalibrationForm.h"
 
 TTabCalibration::TTabCalibration(QWidget* parent) : QWidget(parent) {
@@ -32,20 +32,19 @@ TTabCalibration::TTabCalibration(QWidget* parent) : QWidget(parent) {
   RadioGroupCaliMethodClick();
 }
 
-void TTabCalibration::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+void TTabCalibration::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs) {
   mDMU = &pDMU;
   mPrompter = &pPrompter;
+  mJobPrompter = std::make_unique<QuietWhenCancelledPrompter>(pPrompter);
+  mJobs = &pJobs;
 }
 
 void TTabCalibration::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back from the task bar shows its pages again: only a page change counts.
   if (event->spontaneous() || !mDMU || mDMU->DMUType() == dtNoDMU) return;
-  try {
-    tabCalibrationShow();
-  } catch (const eSendaro& e) {
-    mPrompter->error(e.message());  // a type without dates: the group stays hidden
-  }
+  // A type without dates raises in the reading job; the window shows its message, the group stays hidden.
+  tabCalibrationShow();
 }
 
 uint8_t TTabCalibration::SelectedUnit() const {
@@ -61,13 +60,22 @@ void TTabCalibration::RadioGroupCaliMethodClick() {
 
 void TTabCalibration::btnReadZeroOffsetClick() {
   const uint8_t unit = SelectedUnit();
-  double value = 0.0;
-  if (!InputOffset::Read(*mDMU, *mPrompter, unit, value)) {
-    ui.EditBoxZeroOffset->setText(QStringLiteral("- - - -"));
-    return;
-  }
-  ui.EditBoxZeroOffset->setText(
-      DeviceInfo::FixedText(value, mDMU->GetDisplayDigits(unit), QLocale::system()));
+  struct Reading {
+    bool ok = false;
+    double value = 0.0;
+  };
+  auto r = std::make_shared<Reading>();
+  GuiJob::PostForPage(
+      *mJobs, *this, [this, r, unit] { r->ok = InputOffset::Read(*mDMU, *mJobPrompter, unit, r->value); },
+      [this, r, unit](tJobEnd end) {
+        if (end == tJobEnd::Cancelled) return;
+        if (!r->ok) {
+          ui.EditBoxZeroOffset->setText(QStringLiteral("- - - -"));
+          return;
+        }
+        ui.EditBoxZeroOffset->setText(
+            DeviceInfo::FixedText(r->value, mDMU->GetDisplayDigits(unit), QLocale::system()));
+      });
 }
 
 void TTabCalibration::EditBoxZeroOffsetChange() {
@@ -84,16 +92,18 @@ void TTabCalibration::btnWriteZeroOffsetClick() {
     mPrompter->error(CalText::Text(1447).arg(text));
     return;
   }
-  InputOffset::Write(*mDMU, *mPrompter, value, SelectedUnit());
+  const uint8_t unit = SelectedUnit();
+  GuiJob::PostForPage(*mJobs, *this,
+                      [this, value, unit] { InputOffset::Write(*mDMU, *mJobPrompter, value, unit); });
 }
 
 void TTabCalibration::btnAutoZeroClick() {
-  InputOffset::Autozero(*mDMU, *mPrompter);
+  GuiJob::PostForPage(*mJobs, *this, [this] { InputOffset::Autozero(*mDMU, *mJobPrompter); });
 }
 
 void TTabCalibration::btnCalibrationClick() {
   mPrompter->information(ResourceHandler.getResourceString(154));
-  TCalibrationForm dialog(*mPrompter, window());
+  TCalibrationForm dialog(*mPrompter, *mJobs, window());
   dialog.Calibration(*mDMU);
 }
 
@@ -123,15 +133,37 @@ void TTabCalibration::tabCalibrationShow() {
   btnReadCalibrationDateClick();
 }
 
-void TTabCalibration::btnReadCalibrationDateClick() {
+namespace {
+struct Dates {
   QDate last, next;
-  CalibrationDates::Read(*mDMU, *mPrompter, last, next);
-  ui.dtpLastCalibrationDateDMU->setDate(last);
-  ui.dtpNextCalibrationDateDMU->setDate(next);
+};
+}  // namespace
+
+void TTabCalibration::btnReadCalibrationDateClick() {
+  auto d = std::make_shared<Dates>();
+  GuiJob::PostForPage(
+      *mJobs, *this, [this, d] { CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next); },
+      [this, d](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        ui.dtpLastCalibrationDateDMU->setDate(d->last);
+        ui.dtpNextCalibrationDateDMU->setDate(d->next);
+      });
 }
 
 void TTabCalibration::btnWriteCalibrationDateClick() {
-  if (CalibrationDates::Write(*mDMU, *mPrompter, ui.dtpLastCalDate->date(), ui.dtpNextCalDate->date()))
-    mPrompter->information(CalText::Text(CalText::DateWritten));
-  btnReadCalibrationDateClick();
+  const QDate last = ui.dtpLastCalDate->date(), next = ui.dtpNextCalDate->date();
+  // The dates shown afterwards are read back from the device in the same job.
+  auto d = std::make_shared<Dates>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, d, last, next] {
+        if (CalibrationDates::Write(*mDMU, *mJobPrompter, last, next))
+          mJobPrompter->information(CalText::Text(CalText::DateWritten));
+        CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next);
+      },
+      [this, d](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        ui.dtpLastCalibrationDateDMU->setDate(d->last);
+        ui.dtpNextCalibrationDateDMU->setDate(d->next);
+      });
 }

@@ -1,22 +1,26 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "ui_TabCalibration.h"
 
 class tCANopenDMU;
 class IPrompter;
+class tJobRunner;
 
 // The page tabCalibration of the main window's page control: input offset and autozero, the start of
 // the two-point scaling dialog and the calibration dates of the connected transmitter. Its controls are
-// public, as the main window's state rules work on them.
+// public, as the main window's state rules work on them. Its device work runs as jobs of the window's
+// runner, with the page disabled meanwhile.
 class TTabCalibration : public QWidget {
   Q_OBJECT
  public:
   explicit TTabCalibration(QWidget* parent = nullptr);
 
-  // The device and prompter of the main window, for the page's handlers.
-  void Attach(tCANopenDMU& pDMU, IPrompter& pPrompter);
+  // The device, prompter and jobs of the main window, for the page's handlers.
+  void Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs);
 
   // Handlers.
   void RadioGroupCaliMethodClick();
@@ -39,4 +43,6 @@ class TTabCalibration : public QWidget {
 
   tCANopenDMU* mDMU = nullptr;
   IPrompter* mPrompter = nullptr;
+  std::unique_ptr<QuietWhenCancelledPrompter> mJobPrompter;
+  tJobRunner* mJobs = nullptr;
 };

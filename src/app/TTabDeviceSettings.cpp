@@ -8,6 +8,7 @@
 #include "device/DMUTypes.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
+#include "dialogs/GuiJob.h"
 
 namespace {
 QString T(int id) {
@@ -23,10 +24,13 @@ TTabDeviceSettings::TTabDeviceSettings(QWidget* parent) : QWidget(parent) {
   ui.ButtonSaveFilterTXA->setEnabled(false);
 }
 
-void TTabDeviceSettings::Setup(TMainWindowForm& pWindow, tCANopenDMU& pDMU, IPrompter& pPrompter) {
+void TTabDeviceSettings::Setup(TMainWindowForm& pWindow, tCANopenDMU& pDMU, IPrompter& pPrompter,
+                               tJobRunner& pJobs) {
   mWindow = &pWindow;
   mDMU = &pDMU;
   mPrompter = &pPrompter;
+  mJobPrompter = std::make_unique<QuietWhenCancelledPrompter>(pPrompter);
+  mJobs = &pJobs;
   connect(ui.SpinEditNewNodeID, &QSpinBox::textChanged, this, &TTabDeviceSettings::SpinEditNewNodeIDChange);
   connect(ui.cbNewBitrate, &QComboBox::activated, this, &TTabDeviceSettings::cbNewBitrateChange);
   connect(ui.btnSaveDeviceSettings, &QPushButton::clicked, this,
@@ -72,30 +76,69 @@ void TTabDeviceSettings::btnSaveDeviceSettingsClick() {
   auto& bar = mWindow->ui;
   if (nodeId == bar.SpinEditNodeID->value() && bitrate == bar.cbBaudrate->currentIndex()) return;
 
-  uint8_t rc = mDMU->SetNodeID(nodeId);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, 0);
-  bar.SpinEditNodeID->setValue(nodeId);
-  rc = mDMU->SetBitRate(bitrate);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, 0);
-  if (mDMU->DMUType() == dtM7X) {
-    uint32_t err = 0;
-    if (mDMU->StoreParameters(err) != SDO_OK) mPrompter->information(T(147));
-  }
-  if (mDMU->ResetNode() != 0) {
-    mPrompter->error(T(144));
-    return;
-  }
-  const uint8_t busBitrate = mDMU->mBitrate;
-  mWindow->btnNodeDisconnectClick();
-  if (bitrate != busBitrate) {
-    if (mPrompter->message(IPrompter::Kind::Information, T(143), IPrompter::Ok | IPrompter::Cancel) !=
-        IPrompter::Ok)
-      return;
-    mWindow->btnCAN_CloseClick();
-    bar.cbBaudrate->setCurrentIndex(bitrate);
-    mWindow->cbBaudrateChange();  // the next start opens the adapter at the new bit rate too
-  }
-  mPrompter->information(T(1205).arg(nodeId));
+  struct Outcome {
+    uint8_t rc = SDO_OK;  // the first failed write
+    bool nodeIdWritten = false;
+    bool bitrateWritten = false;
+    uint32_t reset = 0;
+    uint8_t busBitrate = 0;
+  };
+  auto o = std::make_shared<Outcome>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, o, nodeId, bitrate] {
+        o->rc = mDMU->SetNodeID(nodeId);
+        if (o->rc != SDO_OK) return;
+        o->nodeIdWritten = true;
+        o->rc = mDMU->SetBitRate(bitrate);
+        if (o->rc != SDO_OK) return;
+        o->bitrateWritten = true;
+        if (mDMU->DMUType() == dtM7X) {
+          uint32_t err = 0;
+          if (mDMU->StoreParameters(err) != SDO_OK) mJobPrompter->information(T(147));
+        }
+        o->reset = mDMU->ResetNode();
+        o->busBitrate = mDMU->mBitrate;
+      },
+      [this, o, nodeId, bitrate](tJobEnd end) {
+        auto& bar = mWindow->ui;
+        if (o->nodeIdWritten) bar.SpinEditNodeID->setValue(nodeId);
+        if (end != tJobEnd::Completed) return;
+        if (!o->bitrateWritten) return ShowProgrammingFailed(o->rc, 0);
+        if (o->reset != 0) {
+          mPrompter->error(T(144));
+          return;
+        }
+        mWindow->btnNodeDisconnectClick();
+        if (bitrate != o->busBitrate) {
+          if (mPrompter->message(IPrompter::Kind::Information, T(143), IPrompter::Ok | IPrompter::Cancel) !=
+              IPrompter::Ok)
+            return;
+          CloseAdapterForBitRate(nodeId, bitrate);
+          return;
+        }
+        mPrompter->information(T(1205).arg(nodeId));
+      });
+}
+
+void TTabDeviceSettings::CloseAdapterForBitRate(uint8_t pNodeId, uint8_t pBitrate) {
+  // What the window's "Close" does; its handler refuses while this page's job still ends, so the close
+  // is a job of its own here.
+  mWindow->TimerCyclicPressureValue.stop();
+  mWindow->TimerSchreiber.stop();
+  auto rc = std::make_shared<uint32_t>(0);
+  GuiJob::PostForPage(
+      *mJobs, *this, [this, rc] { *rc = mWindow->mCAN.Close(); },
+      [this, rc, pNodeId, pBitrate](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        if (*rc == 0)
+          mWindow->SetComponentState(csWaitForCANInit);
+        else
+          mPrompter->error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(*rc));
+        mWindow->ui.cbBaudrate->setCurrentIndex(pBitrate);
+        mWindow->cbBaudrateChange();  // the next start opens the adapter at the new bit rate too
+        mPrompter->information(T(1205).arg(pNodeId));
+      });
 }
 
 // ---- Filter ----
@@ -117,15 +160,27 @@ void TTabDeviceSettings::ButtonSaveFilterTXAClick() {
   if (mPrompter->message(IPrompter::Kind::Confirmation, T(56), IPrompter::Yes | IPrompter::Cancel) !=
       IPrompter::Yes)
     return;
-  uint32_t err = 0;
-  uint8_t rc = mDMU->SetFilterType(ui.CheckBoxFilterTXAEin->isChecked() ? 100 : 0, err);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, err);
-  bool ok = false;
-  const float cutoff = QLocale::system().toFloat(ui.ComboBoxGrenzfrequenz->currentText(), &ok);
-  if (!ok) throw eSendaro(DeviceCoding::RangeErrorText());
-  rc = mDMU->SetFilterConstantTXA(cutoff, err);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, err);
-  mPrompter->information(T(1203));
+  const uint8_t filterType = ui.CheckBoxFilterTXAEin->isChecked() ? 100 : 0;
+  bool cutoffOk = false;
+  const float cutoff = QLocale::system().toFloat(ui.ComboBoxGrenzfrequenz->currentText(), &cutoffOk);
+  struct Outcome {
+    uint8_t rc = SDO_OK;
+    uint32_t err = 0;
+  };
+  auto o = std::make_shared<Outcome>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, o, filterType, cutoff, cutoffOk] {
+        o->rc = mDMU->SetFilterType(filterType, o->err);
+        if (o->rc != SDO_OK) return;
+        if (!cutoffOk) throw eSendaro(DeviceCoding::RangeErrorText());
+        o->rc = mDMU->SetFilterConstantTXA(cutoff, o->err);
+      },
+      [this, o](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        if (o->rc != SDO_OK) return ShowProgrammingFailed(o->rc, o->err);
+        mPrompter->information(T(1203));
+      });
 }
 
 // ---- PDO transmission ----
@@ -143,28 +198,47 @@ void TTabDeviceSettings::ButtonSaveTransPDOClick() {
   const tDMUType type = mDMU->DMUType();
   const int64_t eventTimer = int64_t(ui.SpinEditEventTimer->value()) * (type == dtTXA ? 10 : 1);
   if (eventTimer > 0xFFFF) throw eSendaro(DeviceCoding::RangeErrorText());
-  uint32_t err = 0;
-  uint8_t rc = mDMU->SetEventTimer(uint16_t(eventTimer), err);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, err);
-
   uint8_t transmission = 0;
   if (ui.RadioButtonTransSync->isChecked()) transmission = uint8_t(ui.SpinEditTransSync->value());
   if (ui.RadioButtonTransCycl->isChecked()) transmission = 254;
   if (ui.RadioButtonTransRemote->isChecked()) transmission = 253;
-  rc = mDMU->SetTransmissionType(transmission, err);
-  if (rc != SDO_OK) return ShowProgrammingFailed(rc, err);
+  const bool autoOperational = ui.CheckBoxAutoOp->isChecked();
 
-  if (IsTXBFamily(type) || type == dtM7X) {
-    rc = mDMU->SetAutoOperational(ui.CheckBoxAutoOp->isChecked(), err);
-    if (rc != SDO_OK) return ShowProgrammingFailed(rc, err);
-  }
-  if (mDMU->StoreParameters(err) != SDO_OK) {
-    mPrompter->information(T(147));
-    return;
-  }
-  if (mDMU->ResetNode() != 0) {
-    mPrompter->error(T(144));
-    return;
-  }
-  mPrompter->information(T(146));
+  enum class Step { Write, Store, Reset, Done };
+  struct Outcome {
+    Step step = Step::Write;
+    uint8_t rc = SDO_OK;
+    uint32_t err = 0;
+  };
+  auto o = std::make_shared<Outcome>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, o, type, eventTimer, transmission, autoOperational] {
+        o->rc = mDMU->SetEventTimer(uint16_t(eventTimer), o->err);
+        if (o->rc != SDO_OK) return;
+        o->rc = mDMU->SetTransmissionType(transmission, o->err);
+        if (o->rc != SDO_OK) return;
+        if (IsTXBFamily(type) || type == dtM7X) {
+          o->rc = mDMU->SetAutoOperational(autoOperational, o->err);
+          if (o->rc != SDO_OK) return;
+        }
+        o->step = Step::Store;
+        if (mDMU->StoreParameters(o->err) != SDO_OK) return;
+        o->step = Step::Reset;
+        if (mDMU->ResetNode() != 0) return;
+        o->step = Step::Done;
+      },
+      [this, o](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        switch (o->step) {
+          case Step::Write:
+            return ShowProgrammingFailed(o->rc, o->err);
+          case Step::Store:
+            return mPrompter->information(T(147));
+          case Step::Reset:
+            return mPrompter->error(T(144));
+          case Step::Done:
+            return mPrompter->information(T(146));
+        }
+      });
 }

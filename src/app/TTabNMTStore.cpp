@@ -5,15 +5,17 @@
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "device/tCANopenDMU.h"
+#include "dialogs/GuiJob.h"
 
 TTabNMTStore::TTabNMTStore(QWidget* parent) : QWidget(parent) {
   ui.setupUi(this);
 }
 
-void TTabNMTStore::Setup(tCANopenDMU& pDMU, IPrompter& pPrompter, QStatusBar* pStatusBar) {
+void TTabNMTStore::Setup(tCANopenDMU& pDMU, IPrompter& pPrompter, QStatusBar* pStatusBar, tJobRunner& pJobs) {
   mDMU = &pDMU;
   mPrompter = &pPrompter;
   mStatusBar = pStatusBar;
+  mJobs = &pJobs;
   connect(ui.btnEnterOpMode, &QPushButton::clicked, this, &TTabNMTStore::btnEnterOpModeClick);
   connect(ui.btnEnterPreOpMode, &QPushButton::clicked, this, &TTabNMTStore::btnEnterPreOpModeClick);
   connect(ui.btnEnterStoppedMode, &QPushButton::clicked, this, &TTabNMTStore::btnEnterStoppedModeClick);
@@ -35,45 +37,77 @@ void TTabNMTStore::ReportNmt(uint32_t pResult, const QPushButton* pButton) {
         ResourceHandler.getResourceString(1202) + pButton->text().remove(QLatin1Char('&')), 5000);
 }
 
+void TTabNMTStore::SendNmt(const std::function<uint32_t()>& pSend, const QPushButton* pButton) {
+  auto rc = std::make_shared<uint32_t>(0);
+  GuiJob::PostForPage(
+      *mJobs, *this, [rc, pSend] { *rc = pSend(); },
+      [this, rc, pButton](tJobEnd end) {
+        if (end == tJobEnd::Completed) ReportNmt(*rc, pButton);
+      });
+}
+
 void TTabNMTStore::btnEnterOpModeClick() {
-  ReportNmt(mDMU->StartNode(), ui.btnEnterOpMode);
+  SendNmt([this] { return mDMU->StartNode(); }, ui.btnEnterOpMode);
 }
 
 void TTabNMTStore::btnEnterPreOpModeClick() {
-  ReportNmt(mDMU->EnterPreOperational(), ui.btnEnterPreOpMode);
+  SendNmt([this] { return mDMU->EnterPreOperational(); }, ui.btnEnterPreOpMode);
 }
 
 void TTabNMTStore::btnEnterStoppedModeClick() {
-  ReportNmt(mDMU->StopNode(), ui.btnEnterStoppedMode);
+  SendNmt([this] { return mDMU->StopNode(); }, ui.btnEnterStoppedMode);
 }
 
 void TTabNMTStore::btnResetNodeClick() {
-  ReportNmt(mDMU->ResetNode(), ui.btnResetNode);
+  SendNmt([this] { return mDMU->ResetNode(); }, ui.btnResetNode);
 }
 
 void TTabNMTStore::btnResetCommunicationClick() {
-  ReportNmt(mDMU->ResetCommunication(), ui.btnResetCommunication);
+  SendNmt([this] { return mDMU->ResetCommunication(); }, ui.btnResetCommunication);
 }
 
-void TTabNMTStore::btnStoreParametersClick() {
+namespace {
+// The result of a store or restore, with the device's reason read right after it.
+struct StoreResult {
+  uint8_t rc = 0;
   uint32_t err = 0;
-  const uint8_t rc = mDMU->StoreParameters(err);
-  if (rc != SDO_OK) {
-    mPrompter->information(ResourceHandler.getResourceString(147) + QLatin1Char('\n') +
-                           mDMU->DecodeErrorMessage(rc, mDMU->LastAnswerData(), err));
-    return;
-  }
-  mPrompter->information(ResourceHandler.getResourceString(146));
+  QString reason;
+};
+}  // namespace
+
+void TTabNMTStore::btnStoreParametersClick() {
+  auto r = std::make_shared<StoreResult>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, r] {
+        r->rc = mDMU->StoreParameters(r->err);
+        if (r->rc != SDO_OK) r->reason = mDMU->DecodeErrorMessage(r->rc, mDMU->LastAnswerData(), r->err);
+      },
+      [this, r](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        if (r->rc != SDO_OK) {
+          mPrompter->information(ResourceHandler.getResourceString(147) + QLatin1Char('\n') + r->reason);
+          return;
+        }
+        mPrompter->information(ResourceHandler.getResourceString(146));
+      });
 }
 
 void TTabNMTStore::btnRestoreDefaultParametersClick() {
-  uint32_t err = 0;
-  const uint8_t rc = mDMU->RestoreParameters(err);
-  if (rc != SDO_OK) {
-    mPrompter->error(ResourceHandler.getResourceString(149) + QLatin1Char('\n') +
-                     mDMU->DecodeErrorMessage(rc, mDMU->LastAnswerData(), err));
-    return;
-  }
-  mPrompter->information(ResourceHandler.getResourceString(148) + QLatin1Char('\n') +
-                         ResourceHandler.getResourceString(1204));
+  auto r = std::make_shared<StoreResult>();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, r] {
+        r->rc = mDMU->RestoreParameters(r->err);
+        if (r->rc != SDO_OK) r->reason = mDMU->DecodeErrorMessage(r->rc, mDMU->LastAnswerData(), r->err);
+      },
+      [this, r](tJobEnd end) {
+        if (end != tJobEnd::Completed) return;
+        if (r->rc != SDO_OK) {
+          mPrompter->error(ResourceHandler.getResourceString(149) + QLatin1Char('\n') + r->reason);
+          return;
+        }
+        mPrompter->information(ResourceHandler.getResourceString(148) + QLatin1Char('\n') +
+                               ResourceHandler.getResourceString(1204));
+      });
 }

@@ -9,12 +9,20 @@ TTabService::TTabService(QWidget* parent) : QWidget(parent) {
           &TTabService::ButtonStartFactoryCalibrationClick);
 }
 
-void TTabService::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+void TTabService::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs) {
   mDMU = &pDMU;
   mPrompter = &pPrompter;
+  mJobs = &pJobs;
 }
 
 void TTabService::ButtonStartFactoryCalibrationClick() {
-  TFactoryCalibrationForm dialog(*mPrompter, Pathes.GetDataPath(), window());
-  dialog.Calibration(*mDMU);
+  // The dialog reads the type plate in a job first and shows itself (window-modal) only then, so it
+  // lives on the heap until it has finished.
+  auto* dialog = new TFactoryCalibrationForm(*mPrompter, *mJobs, Pathes.GetDataPath(), window());
+  ui.ButtonStartFactoryCalibration->setEnabled(false);
+  connect(dialog, &QDialog::finished, this, [this, dialog] {
+    ui.ButtonStartFactoryCalibration->setEnabled(true);
+    dialog->deleteLater();
+  });
+  dialog->Calibration(*mDMU);
 }

@@ -6,6 +6,7 @@
 
 class tCANopenDMU;
 class IPrompter;
+class tJobRunner;
 
 // The page tabService of the main window's page control (laboratory and expert mode): the start of the
 // factory calibration. Its controls are public, as the main window's captions work on them.
@@ -14,8 +15,10 @@ class TTabService : public QWidget {
  public:
   explicit TTabService(QWidget* parent = nullptr);
 
-  // The device and prompter of the main window, for the page's handler.
-  void Attach(tCANopenDMU& pDMU, IPrompter& pPrompter);
+  // The device, prompter and jobs of the main window, for the page's handler.
+  void Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs);
+  // Opens the factory calibration dialog once it has read the type plate; the button stays disabled
+  // until the dialog has closed.
   void ButtonStartFactoryCalibrationClick();
 
   Ui::TabService ui;
@@ -23,4 +26,5 @@ class TTabService : public QWidget {
  private:
   tCANopenDMU* mDMU = nullptr;
   IPrompter* mPrompter = nullptr;
+  tJobRunner* mJobs = nullptr;
 };

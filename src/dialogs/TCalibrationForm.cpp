@@ -8,10 +8,12 @@
 #include "calibration/InputScaling.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "dialogs/TFormSimulation.h"
 #include "dialogs/TReferenceKeyFilter.h"
+#include "jobs/tJobRunner.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -20,8 +22,8 @@ QString T(int id) {
 }
 }  // namespace
 
-TCalibrationForm::TCalibrationForm(IPrompter& pPrompter, QWidget* parent)
-    : QDialog(parent), mPrompter(pPrompter) {
+TCalibrationForm::TCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent)
+    : QDialog(parent), mPrompter(pPrompter), mJobPrompter(pPrompter), mJobs(pJobs) {
   ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   InitStrings();
@@ -125,23 +127,54 @@ void TCalibrationForm::SetComponentState(tComponentState pState) {
   }
 }
 
+void TCalibrationForm::RunJob(std::function<void()> pWork, std::function<void(tJobEnd)> pDone) {
+  ++mPendingJobs;
+  mRunning = GuiJob::Post(mJobs, this, std::move(pWork), [this, done = std::move(pDone)](tJobEnd end) {
+    --mPendingJobs;
+    mRunning.reset();
+    done(end);
+  });
+}
+
+void TCalibrationForm::SendPoint(std::function<bool()> pSend, tComponentState pNext) {
+  ui.btnConfirm->setEnabled(false);
+  auto sent = std::make_shared<bool>(false);
+  RunJob([sent, send = std::move(pSend)] { *sent = send(); },
+         [this, sent, pNext](tJobEnd end) {
+           if (mDone) return;  // cancelled: the reset follows and closes the dialog
+           ui.btnConfirm->setEnabled(true);
+           if (end == tJobEnd::Completed && *sent) SetComponentState(pNext);
+         });
+}
+
 void TCalibrationForm::btnConfirmClick() {
+  if (mDone || JobRunning()) return;
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
   double value = 0.0;
   switch (mActualState) {
     case csWaitForMBA:
       if (!ReferenceValue(value)) return;
-      if (InputScaling::SendPoint1(*mDMU, mPrompter, value, unit)) SetComponentState(csWaitForMBE);
+      SendPoint([this, value, unit] { return InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit); },
+                csWaitForMBE);
       break;
     case csWaitForMBE:
       if (!ReferenceValue(value)) return;
-      if (InputScaling::SendPoint2(*mDMU, mPrompter, value, unit)) SetComponentState(csCalibrationFinished);
+      SendPoint([this, value, unit] { return InputScaling::SendPoint2(*mDMU, mJobPrompter, value, unit); },
+                csCalibrationFinished);
       break;
-    case csCalibrationFinished:
-      InputScaling::Finish(*mDMU, mPrompter, QDate::currentDate(), ui.DateTimePickerCaliDate->date());
-      mDone = true;
-      accept();
+    case csCalibrationFinished: {
+      const QDate next = ui.DateTimePickerCaliDate->date();
+      ui.btnConfirm->setEnabled(false);
+      RunJob([this, next] { InputScaling::Finish(*mDMU, mJobPrompter, QDate::currentDate(), next); },
+             [this](tJobEnd end) {
+               if (mDone) return;  // cancelled: the reset follows and closes the dialog
+               ui.btnConfirm->setEnabled(true);
+               if (end != tJobEnd::Completed) return;
+               mDone = true;
+               accept();
+             });
       break;
+    }
   }
 }
 
@@ -150,11 +183,29 @@ void TCalibrationForm::btnCancelClick() {
 }
 
 void TCalibrationForm::reject() {
-  if (!mDone && mDMU) {
-    mDone = true;
-    InputScaling::Cancel(*mDMU, mPrompter);
+  if (mClosing || !mDMU) {
+    QDialog::reject();
+    return;
   }
-  QDialog::reject();
+  if (mDone) {
+    // Stored, or the reset of a cancel is on its way (the dialog closes after it).
+    if (!JobRunning()) QDialog::reject();
+    return;
+  }
+  // A running point or store stops first; the reset that discards what was sent is a job of its own
+  // behind it, under its own token.
+  mDone = true;
+  if (mRunning) mRunning->cancel();
+  ui.btnConfirm->setEnabled(false);
+  ui.btnCancel->setEnabled(false);
+  ++mPendingJobs;
+  GuiJob::Post(
+      mJobs, this, [this] { InputScaling::Cancel(*mDMU, mJobPrompter); },
+      [this](tJobEnd) {
+        --mPendingJobs;
+        mClosing = true;
+        QDialog::reject();
+      });
 }
 
 void TCalibrationForm::edReferenzValueChange() {

@@ -1,20 +1,28 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 
+#include "dialogs/GuiJob.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "ui_TCalibrationForm.h"
 
 class tCANopenDMU;
 class IPrompter;
+class tCancelToken;
+class tJobRunner;
 
 // The customer's two-point input scaling: point 1 near the range start, point 2 near the range end,
 // then store (with the calibration dates and a reset) or cancel (a reset discards the points).
+// Each point, the store and the reset of a cancel run as jobs of the runner. Cancel stops a running job
+// through its token and then resets the transmitter in a job of its own; the dialog closes after it.
 class TCalibrationForm : public QDialog {
   Q_OBJECT
  public:
   enum tComponentState { csWaitForMBA, csWaitForMBE, csCalibrationFinished };
 
-  TCalibrationForm(IPrompter& pPrompter, QWidget* parent = nullptr);
+  TCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent = nullptr);
 
   // Remembers the device, shows the calibration-cycle panel for the TX-A family and the M-7* only,
   // and shows the dialog modally.
@@ -24,6 +32,8 @@ class TCalibrationForm : public QDialog {
 
   void SetComponentState(tComponentState pState);
   tComponentState State() const { return mActualState; }
+  // A job of the dialog runs or waits.
+  bool JobRunning() const { return mPendingJobs > 0; }
 
   // Handlers.
   void btnConfirmClick();
@@ -46,10 +56,20 @@ class TCalibrationForm : public QDialog {
   // Shows a range limit in the selected unit, with its display digits.
   void ShowLimit(double pBar);
   void FirstActivation();
+  // Sends a point in a job; on success the dialog enters pNext.
+  void SendPoint(std::function<bool()> pSend, tComponentState pNext);
+  // Posts pWork as the dialog's job; pDone runs on the GUI thread afterwards.
+  void RunJob(std::function<void()> pWork, std::function<void(tJobEnd)> pDone);
 
   IPrompter& mPrompter;
+  // The prompter of the jobs: a cancelled job shows nothing more.
+  QuietWhenCancelledPrompter mJobPrompter;
+  tJobRunner& mJobs;
   tCANopenDMU* mDMU = nullptr;
   tComponentState mActualState = csWaitForMBA;
+  std::shared_ptr<tCancelToken> mRunning;  // the token of the running point or store
+  int mPendingJobs = 0;
   bool mActivated = false;
-  bool mDone = false;
+  bool mDone = false;     // stored or cancelled: nothing more is sent
+  bool mClosing = false;  // the reset of a cancel has run: the dialog closes
 };

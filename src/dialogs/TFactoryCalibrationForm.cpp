@@ -7,28 +7,23 @@
 #include "calibration/CalibrationTexts.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "dialogs/TFormSimulation.h"
 #include "dialogs/TReferenceKeyFilter.h"
+#include "jobs/tJobRunner.h"
 #include "sim/Simulation.h"
 
 namespace {
 QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
-
-// Shows the busy cursor while a step runs; the normal cursor comes back however the step ends.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
 
-TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, const QString& pDataPath,
-                                                 QWidget* parent)
-    : QDialog(parent), mPrompter(pPrompter), mDataPath(pDataPath) {
+TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs,
+                                                 const QString& pDataPath, QWidget* parent)
+    : QDialog(parent), mPrompter(pPrompter), mJobPrompter(pPrompter), mJobs(pJobs), mDataPath(pDataPath) {
   ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -70,19 +65,48 @@ void TFactoryCalibrationForm::InitStrings() {
   ui.btnSimulation->setText(CalText::Text(CalText::Simulation));
 }
 
-bool TFactoryCalibrationForm::Prepare(tCANopenDMU& pDMU) {
+void TFactoryCalibrationForm::RunJob(bool pBusy, std::function<void()> pWork,
+                                     std::function<void(tJobEnd)> pDone) {
+  if (pBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  ++mPendingJobs;
+  mRunning = GuiJob::Post(mJobs, this, std::move(pWork), [this, pBusy, done = std::move(pDone)](tJobEnd end) {
+    JobEnded(pBusy);
+    done(end);
+  });
+}
+
+void TFactoryCalibrationForm::JobEnded(bool pBusy) {
+  // The normal cursor comes back however the job ended.
+  if (pBusy) QApplication::restoreOverrideCursor();
+  --mPendingJobs;
+  mRunning.reset();
+}
+
+void TFactoryCalibrationForm::Prepare(tCANopenDMU& pDMU, std::function<void(bool)> pReady) {
   mDMU = &pDMU;
-  mProcedure = std::make_unique<tFactoryCalibration>(pDMU, mPrompter, mDataPath);
-  QStringList plate;
-  if (!mProcedure->Open(plate)) return false;
-  ui.MemoLabel->setPlainText(plate.join(QLatin1Char('\n')));
-  SetComponentState(tFactoryCalibration::csWaitForCaliSettings);
-  return true;
+  mReady = false;
+  mProcedure = std::make_unique<tFactoryCalibration>(pDMU, mJobPrompter, mDataPath);
+  auto plate = std::make_shared<QStringList>();
+  auto opened = std::make_shared<bool>(false);
+  RunJob(
+      false, [this, plate, opened] { *opened = mProcedure->Open(*plate); },
+      [this, plate, opened, ready = std::move(pReady)](tJobEnd end) {
+        mReady = end == tJobEnd::Completed && *opened;
+        if (mReady) {
+          ui.MemoLabel->setPlainText(plate->join(QLatin1Char('\n')));
+          SetComponentState(tFactoryCalibration::csWaitForCaliSettings);
+        }
+        if (ready) ready(mReady);
+      });
 }
 
 void TFactoryCalibrationForm::Calibration(tCANopenDMU& pDMU) {
-  if (!Prepare(pDMU)) return;
-  exec();
+  Prepare(pDMU, [this](bool ready) {
+    if (ready)
+      open();
+    else
+      done(QDialog::Rejected);
+  });
 }
 
 QDate TFactoryCalibrationForm::CycleDate() const {
@@ -166,15 +190,26 @@ void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentS
 }
 
 void TFactoryCalibrationForm::btnConfirmClick() {
+  if (mCancelling || JobRunning()) return;
   const tFactoryCalibration::tComponentState state = mProcedure->State();
   if (state == tFactoryCalibration::csWaitForCaliSettings) {
     SetComponentState(tFactoryCalibration::csWaitForMBA);
     return;
   }
   if (state == tFactoryCalibration::csCalibrationFinished) {
-    mProcedure->Finish(ui.DateTimePickerCaliDate->date());
-    mClosing = true;
-    accept();
+    const QDate next = ui.DateTimePickerCaliDate->date();
+    ui.btnConfirm->setEnabled(false);
+    ui.ButtonRestore->setEnabled(false);
+    RunJob(
+        false, [this, next] { mProcedure->Finish(next); },
+        [this](tJobEnd end) {
+          if (mCancelling) return;  // the write-back follows and closes the dialog
+          ui.btnConfirm->setEnabled(true);
+          ui.ButtonRestore->setEnabled(true);
+          if (end != tJobEnd::Completed) return;
+          mClosing = true;
+          accept();
+        });
     return;
   }
   // A measuring step.
@@ -186,35 +221,58 @@ void TFactoryCalibrationForm::btnConfirmClick() {
     return;
   }
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  const double bar = tCANopenDMU::ConvertUnitToBar(unit, value);
   ui.MemoHint->clear();
   ui.btnConfirm->setEnabled(false);
-  bool done = false;
-  {
-    BusyCursor busy;
-    // The button comes back whatever the step raises.
-    struct Enable {
-      QPushButton* b;
-      ~Enable() { b->setEnabled(true); }
-    } enable{ui.btnConfirm};
-    try {
-      done = mProcedure->Confirm(tCANopenDMU::ConvertUnitToBar(unit, value));
-    } catch (...) {
-      ShowHints(state);
-      throw;
-    }
-  }
-  if (!done) {
-    ShowHints(state);  // the step can be repeated: its instructions come back
-    return;
-  }
-  SetComponentState(mProcedure->State());
-  QApplication::beep();
+  // The whole step is one job: measure, register writes, waits, computation and the new register.
+  auto completed = std::make_shared<bool>(false);
+  RunJob(
+      true,
+      [this, bar, completed] {
+        *completed = mProcedure->Confirm(bar);
+        // A wait cut short by a cancel lets the step look complete: a cancelled step never counts.
+        if (tCancelToken::CurrentCancelled()) *completed = false;
+      },
+      [this, state, completed](tJobEnd end) {
+        if (mCancelling) return;  // the write-back follows and closes the dialog
+        ui.btnConfirm->setEnabled(true);
+        if (end != tJobEnd::Completed || !*completed) {
+          ShowHints(state);  // the step can be repeated: its instructions come back
+          return;
+        }
+        SetComponentState(mProcedure->State());
+        QApplication::beep();
+      });
 }
 
 void TFactoryCalibrationForm::btnCancelClick() {
-  if (!mProcedure->Cancel()) return;  // write-back failed: the dialog stays open
-  mClosing = true;
-  QDialog::reject();
+  if (mCancelling) return;
+  // A running step stops first (it sends nothing more); the write-back is a job of its own behind it,
+  // under its own token, so the step's cancel does not stop it.
+  mCancelling = true;
+  if (mRunning) mRunning->cancel();
+  ui.btnConfirm->setEnabled(false);
+  ui.btnCancel->setEnabled(false);
+  ui.ButtonRestore->setEnabled(false);
+  auto written = std::make_shared<bool>(false);
+  ++mPendingJobs;
+  GuiJob::Post(
+      mJobs, this, [this, written] { *written = mProcedure->Cancel(); },
+      [this, written](tJobEnd end) {
+        --mPendingJobs;
+        mCancelling = false;
+        if (end == tJobEnd::Completed && *written) {
+          mClosing = true;
+          QDialog::reject();
+          return;
+        }
+        // The write-back failed: the dialog stays open, and cancel can be tried again.
+        ui.btnConfirm->setEnabled(true);
+        ui.btnCancel->setEnabled(true);
+        const tFactoryCalibration::tComponentState state = mProcedure->State();
+        ui.ButtonRestore->setEnabled(state == tFactoryCalibration::csWaitForCaliSettings ||
+                                     state == tFactoryCalibration::csCalibrationFinished);
+      });
 }
 
 void TFactoryCalibrationForm::reject() {
@@ -222,10 +280,16 @@ void TFactoryCalibrationForm::reject() {
     QDialog::reject();
     return;
   }
+  if (!mReady) {
+    // The type plate is still being read: stop that, then close.
+    if (mRunning) mRunning->cancel();
+    return;
+  }
   btnCancelClick();
 }
 
 void TFactoryCalibrationForm::ButtonRestoreClick() {
+  if (mCancelling || JobRunning()) return;
   if (!mListing) {
     ui.btnConfirm->setEnabled(false);
     const int n = mProcedure->RecordCount();
@@ -254,18 +318,21 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
   ui.LabelRestore1->setVisible(false);
   mListing = false;
   const int section = ui.SpinEditIniIndex->value();
-  bool restored = false;
-  {
-    BusyCursor busy;
-    restored = mProcedure->Restore(section);
-  }
-  ui.btnConfirm->setEnabled(true);
-  if (!restored) {
-    ShowHints(mProcedure->State());
-    return;
-  }
-  mClosing = true;
-  accept();
+  ui.ButtonRestore->setEnabled(false);
+  auto restored = std::make_shared<bool>(false);
+  RunJob(
+      true, [this, section, restored] { *restored = mProcedure->Restore(section); },
+      [this, restored](tJobEnd end) {
+        if (mCancelling) return;  // the write-back follows and closes the dialog
+        ui.btnConfirm->setEnabled(true);
+        ui.ButtonRestore->setEnabled(true);
+        if (end != tJobEnd::Completed || !*restored) {
+          ShowHints(mProcedure->State());
+          return;
+        }
+        mClosing = true;
+        accept();
+      });
 }
 
 void TFactoryCalibrationForm::SpinEditCaliCycleChange() {

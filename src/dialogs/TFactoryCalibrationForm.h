@@ -2,28 +2,44 @@
 
 #include <QDate>
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "calibration/FactoryCalibration.h"
+#include "dialogs/GuiJob.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "ui_TFactoryCalibrationForm.h"
 
 class tCANopenDMU;
 class IPrompter;
+class tCancelToken;
+class tJobRunner;
 
 // The factory calibration dialog of the service tab: type plate, the three measuring steps, finishing
 // with the customer-adjustment reset and the calibration dates, cancel with write-back, and the restore
 // of an earlier run from the transmitter's record file. The procedure itself is tFactoryCalibration.
+//
+// Everything that talks to the transmitter runs as a job of the runner: the type plate, each measuring
+// step (its register writes, waits and computation), the finishing, the restore and the write-back.
+// Cancel stops a running job through its token (it writes nothing more) and then writes the registers
+// found at the start back in a job of its own; the dialog closes only after that write-back.
 class TFactoryCalibrationForm : public QDialog {
   Q_OBJECT
  public:
-  TFactoryCalibrationForm(IPrompter& pPrompter, const QString& pDataPath, QWidget* parent = nullptr);
+  TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs, const QString& pDataPath,
+                          QWidget* parent = nullptr);
+  // A job of the dialog must have ended before (the dialog closes only after its jobs).
   ~TFactoryCalibrationForm() override;
 
-  // Opens the record file, fills the type plate and shows the dialog modally; a failed opening shows its
-  // message and no dialog.
+  // Opens the record file and fills the type plate in a job, then shows the dialog window-modal (open());
+  // a failed opening shows its message and finishes the dialog (Rejected) without showing it.
   void Calibration(tCANopenDMU& pDMU);
-  // What Calibration does before it shows the dialog; false when the dialog is not to be shown.
-  bool Prepare(tCANopenDMU& pDMU);
+  // What Calibration does before it shows the dialog: posts the job, then calls pReady on the GUI thread
+  // with whether the dialog is to be shown (also what Ready() says afterwards).
+  void Prepare(tCANopenDMU& pDMU, std::function<void(bool)> pReady = {});
+  bool Ready() const { return mReady; }
+  // A job of the dialog (step, finishing, restore or write-back) runs or waits.
+  bool JobRunning() const { return mPendingJobs > 0; }
 
   void SetComponentState(tFactoryCalibration::tComponentState pState);
   tFactoryCalibration* Procedure() { return mProcedure.get(); }
@@ -46,11 +62,23 @@ class TFactoryCalibrationForm : public QDialog {
   void ShowHints(tFactoryCalibration::tComponentState pState);
   void ShowLimit(double pBar);
   QDate CycleDate() const;
+  // Posts pWork as the dialog's job (with the busy cursor when pBusy); pDone runs on the GUI thread
+  // afterwards. A cancel click while it runs cancels it.
+  void RunJob(bool pBusy, std::function<void()> pWork, std::function<void(tJobEnd)> pDone);
+  // The job ends of the dialog's jobs go through here.
+  void JobEnded(bool pBusy);
 
   IPrompter& mPrompter;
+  // The prompter of the procedure: a cancelled step shows nothing more.
+  QuietWhenCancelledPrompter mJobPrompter;
+  tJobRunner& mJobs;
   QString mDataPath;
   tCANopenDMU* mDMU = nullptr;
   std::unique_ptr<tFactoryCalibration> mProcedure;
+  std::shared_ptr<tCancelToken> mRunning;  // the token of the dialog's running step, finishing or restore
+  int mPendingJobs = 0;                    // the dialog's jobs that run or wait
+  bool mReady = false;
+  bool mCancelling = false;  // cancel clicked: the write-back is on its way, the dialog closes after it
   bool mClosing = false;
   bool mListing = false;  // the first restore click listed the runs
 };

@@ -14,6 +14,13 @@ sim::SimTransmitter& Tx(uint8_t id) {
   return *dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(id));
 }
 
+// Runs f while holding the simulation's lock (the simulation runs on the bus thread).
+template <class F>
+auto Locked(F f) {
+  std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  return f();
+}
+
 TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   auto& w = Connected(1);  // TX-B, bar
   auto& t = *w.tabCalibration;
@@ -30,23 +37,27 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   EXPECT_TRUE(t.ui.btnWriteZeroOffset->isEnabled());
   mPrompter.mAnswers = {IPrompter::Yes};
   t.btnWriteZeroOffsetClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(151)});
-  EXPECT_NEAR(Tx(1).inputOffset(), 0.5, 1e-5);  // stored: it survived the reset
+  EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);  // stored: it survived the reset
 
   t.ui.EditBoxZeroOffset->clear();
   t.btnReadZeroOffsetClick();
+  WaitForJobs();
   const int digits = w.mDMU->GetDisplayDigits(6);
   EXPECT_EQ(t.ui.EditBoxZeroOffset->text(),
             DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(6, 0.5), digits, QLocale::system()));
 
   // Autozero cancelled at its first message writes nothing; confirmed but not stored, it is discarded.
-  Tx(1).setAppliedPressureBar(1.0);
+  Locked([] { Tx(1).setAppliedPressureBar(1.0); });
   mPrompter.mShown.clear();
   mPrompter.mAnswers = {IPrompter::Cancel};
   t.btnAutoZeroClick();
+  WaitForJobs();
   mPrompter.mAnswers = {IPrompter::Ok, IPrompter::Cancel};
   t.btnAutoZeroClick();
-  EXPECT_NEAR(Tx(1).inputOffset(), 0.5, 1e-5);
+  WaitForJobs();
+  EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);
   EXPECT_EQ(mPrompter.texts(),
             (QStringList{ResourceHandler.getResourceString(150), ResourceHandler.getResourceString(150),
                          ResourceHandler.getResourceString(151)}));
@@ -58,8 +69,9 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
 
 TEST_F(CalibrationTabTest, FailedReadShowsDashesAndTheMessage) {
   auto& w = Connected(2);
-  Tx(2).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000"));
+  Locked([] { Tx(2).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
   w.tabCalibration->btnReadZeroOffsetClick();
+  WaitForJobs();
   EXPECT_EQ(w.tabCalibration->ui.EditBoxZeroOffset->text(), QStringLiteral("- - - -"));
   EXPECT_EQ(mPrompter.texts().last(), ResourceHandler.getResourceString(145));
 }
@@ -80,6 +92,7 @@ TEST_F(CalibrationTabTest, DateGroupPerType) {
     auto& t = *w.tabCalibration;
     mPrompter.mShown.clear();
     t.tabCalibrationShow();
+    WaitForJobs();
     EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
     EXPECT_EQ(t.ui.dtpLastCalibrationDateDMU->displayFormat(), QLatin1String(c.format));
     EXPECT_EQ(t.ui.dtpNextCalDate->isHidden(), !c.next);
@@ -88,6 +101,7 @@ TEST_F(CalibrationTabTest, DateGroupPerType) {
     t.ui.dtpLastCalDate->setDate(QDate::currentDate());
     t.ui.dtpNextCalDate->setDate(QDate::currentDate().addYears(2));
     t.btnWriteCalibrationDateClick();
+    WaitForJobs();
     EXPECT_EQ(mPrompter.texts().last(), CalText::Text(CalText::DateWritten));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(t.ui.dtpLastCalibrationDateDMU->date(), QLatin1String(c.format) == QLatin1String("MM.yyyy")

@@ -10,14 +10,38 @@
 
 namespace {
 
-// Records every frame on the simulated bus.
+// Held while the test looks at or changes simulated devices (the simulation runs on the bus thread).
+std::unique_lock<std::recursive_mutex> SimLock() {
+  return std::unique_lock(sim::Simulation::instance().bus().mutex());
+}
+
+// Records every frame on the simulated bus (look at it under SimLock).
 class Frames : public sim::SimEndpoint {
  public:
-  Frames() { sim::Simulation::instance().bus().attach(this); }
-  ~Frames() override { sim::Simulation::instance().bus().detach(this); }
-  void receive(const CanMsg& msg) override { all.push_back(msg); }
-  std::vector<CanMsg> all;
+  Frames() {
+    auto lock = SimLock();
+    sim::Simulation::instance().bus().attach(this);
+  }
+  ~Frames() override {
+    auto lock = SimLock();
+    sim::Simulation::instance().bus().detach(this);
+  }
+  void receive(const CanMsg& msg) override { mAll.push_back(msg); }
+  std::vector<CanMsg> all() const {
+    auto lock = SimLock();
+    return mAll;
+  }
+
+ private:
+  std::vector<CanMsg> mAll;
 };
+
+// Runs f under SimLock and returns what it returns.
+template <class F>
+auto Locked(F f) {
+  auto lock = SimLock();
+  return f();
+}
 
 class DeviceSettingsTabTest : public GuiFixture {
  protected:
@@ -29,6 +53,7 @@ class DeviceSettingsTabTest : public GuiFixture {
   bool Reconnect(int node) {
     mWindow->ui.SpinEditNodeID->setValue(node);
     mWindow->btnNodeConnectClick();
+    WaitForJobs();
     return mWindow->ui.btnNodeDisconnect->isEnabled();
   }
 };
@@ -41,6 +66,7 @@ TEST_F(DeviceSettingsTabTest, NewNodeIdTakesEffectAtTheResetAndReconnectingThere
     Ds().SpinEditNewNodeID->setValue(20 + node);
     EXPECT_TRUE(Ds().btnSaveDeviceSettings->isEnabled());
     Tab().btnSaveDeviceSettingsClick();
+    WaitForJobs();
     ASSERT_EQ(mPrompter.mShown.size(), 2) << mPrompter.texts().join('|').toStdString();
     EXPECT_EQ(mPrompter.mShown[0].text, T(141));
     EXPECT_EQ(mPrompter.mShown[0].buttons, IPrompter::Ok | IPrompter::Cancel);
@@ -48,8 +74,9 @@ TEST_F(DeviceSettingsTabTest, NewNodeIdTakesEffectAtTheResetAndReconnectingThere
     EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled()) << "disconnected";
     EXPECT_TRUE(w.ui.btnCAN_Close->isEnabled()) << "the adapter stays open";
     EXPECT_EQ(w.ui.SpinEditNodeID->value(), 20 + node);
-    EXPECT_EQ(Node(node), nullptr);
+    EXPECT_EQ(Locked([&] { return Node(node); }), nullptr);
     w.btnNodeConnectClick();
+    WaitForJobs();
     EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled()) << "found at the new node ID";
     w.mCAN.Close();
   }
@@ -61,15 +88,17 @@ TEST_F(DeviceSettingsTabTest, NewBitRateClosesTheAdapterAndReconnectingAtItWorks
   Ds().cbNewBitrate->setCurrentIndex(4);  // 125 kbit/s
   Tab().cbNewBitrateChange();
   Tab().btnSaveDeviceSettingsClick();
+  WaitForJobs();
   // The unchanged node ID is written first, then the bit rate.
   std::vector<uint16_t> writes;
-  for (const CanMsg& m : frames.all)
+  for (const CanMsg& m : frames.all())
     if (m.Id == 0x601 && (m.Data[0] & 0xE0) == 0x20) writes.push_back(uint16_t(m.Data[1] | m.Data[2] << 8));
   EXPECT_EQ(writes, (std::vector<uint16_t>{0x2320, 0x2321}));
   ASSERT_EQ(mPrompter.texts(), (QStringList{T(141), T(143), T(1205).arg(1)}));
   EXPECT_TRUE(w.ui.btnCAN_Init->isEnabled()) << "the adapter was closed";
   EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 4);
   w.btnCAN_InitClick();
+  WaitForJobs();
   EXPECT_TRUE(Reconnect(1)) << "the node runs at 125 kbit/s now";
   EXPECT_FALSE(Reconnect(2)) << "the others still run at 250 kbit/s";
 }
@@ -81,14 +110,16 @@ TEST_F(DeviceSettingsTabTest, CancelRestoresTheFieldsAndUnchangedValuesSendNothi
   Ds().cbNewBitrate->setCurrentIndex(2);
   mPrompter.mAnswers << IPrompter::Cancel;
   Tab().btnSaveDeviceSettingsClick();
+  WaitForJobs();
   EXPECT_EQ(Ds().SpinEditNewNodeID->value(), 1);
   EXPECT_EQ(Ds().cbNewBitrate->currentIndex(), 3);
-  EXPECT_TRUE(frames.all.empty());
+  EXPECT_TRUE(frames.all().empty());
 
   mPrompter.mShown.clear();
   Tab().btnSaveDeviceSettingsClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{T(141)});
-  EXPECT_TRUE(frames.all.empty());
+  EXPECT_TRUE(frames.all().empty());
   EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
 }
 
@@ -98,8 +129,10 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   uint32_t err = 0;
   ASSERT_EQ(w.mDMU->SetEventTimer(500, err), SDO_OK);
   nmt.btnStoreParametersClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{T(146)});
   nmt.btnResetNodeClick();
+  WaitForJobs();
   EXPECT_TRUE(w.ui.MainStatusBar->currentMessage().startsWith(T(1202))) << "a sent command is reported";
   uint16_t timer = 0;
   ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
@@ -107,19 +140,23 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
 
   mPrompter.mShown.clear();
   nmt.btnRestoreDefaultParametersClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(148)));
   ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
   EXPECT_EQ(timer, 500) << "the factory values come with the reset";
   nmt.btnResetNodeClick();
+  WaitForJobs();
   ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
   EXPECT_EQ(timer, 1000);
 
   // Failures: store is an information, restore an error box, each with the device's reason.
   mPrompter.mShown.clear();
-  Node(1)->faults().abortCode = 0x08000020;
+  Locked([&] { Node(1)->faults().abortCode = 0x08000020; });
   nmt.btnStoreParametersClick();
+  WaitForJobs();
   nmt.btnRestoreDefaultParametersClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 2);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(147)));
@@ -133,17 +170,25 @@ TEST_F(DeviceSettingsTabTest, NmtButtonsSendTheirCommands) {
   auto& nmt = *w.tabNMTStore;
   using S = sim::SimCanOpenNode::NmtState;
   nmt.btnEnterOpModeClick();
-  EXPECT_EQ(Node(1)->nmtState(), S::Operational);
+  EXPECT_FALSE(nmt.isEnabled()) << "no second command while one is on its way";
+  WaitForJobs();
+  EXPECT_TRUE(nmt.isEnabled());
+  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::Operational);
   nmt.btnEnterStoppedModeClick();
-  EXPECT_EQ(Node(1)->nmtState(), S::Stopped);
+  WaitForJobs();
+  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::Stopped);
   nmt.btnEnterPreOpModeClick();
-  EXPECT_EQ(Node(1)->nmtState(), S::PreOperational);
+  WaitForJobs();
+  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::PreOperational);
   nmt.btnEnterOpModeClick();
+  WaitForJobs();
   nmt.btnResetCommunicationClick();
-  EXPECT_EQ(Node(1)->nmtState(), S::PreOperational);
+  WaitForJobs();
+  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::PreOperational);
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
-  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1);
+  Locked([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); });
   nmt.btnResetNodeClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)});
 }
 
@@ -157,10 +202,12 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxaScaleTheEventTimerByTen) {
   EXPECT_FALSE(Ds().SpinEditTransSync->isEnabled());
   Ds().SpinEditEventTimer->setValue(25);
   Tab().ButtonSaveTransPDOClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(146)}));
   EXPECT_EQ(mPrompter.mShown[0].buttons, IPrompter::Yes | IPrompter::Cancel);
-  EXPECT_EQ(Node(2)->value(0x1800, 5), 250u) << "written, stored and kept over the reset";
-  EXPECT_EQ(Node(2)->value(0x1800, 2), 254u);
+  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 5); }), 250u)
+      << "written, stored and kept over the reset";
+  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 2); }), 254u);
 
   // Synchronous every 5th SYNC.
   Ds().RadioButtonTransSync->setChecked(true);
@@ -168,7 +215,8 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxaScaleTheEventTimerByTen) {
   EXPECT_FALSE(Ds().SpinEditEventTimer->isEnabled());
   Ds().SpinEditTransSync->setValue(5);
   Tab().ButtonSaveTransPDOClick();
-  EXPECT_EQ(Node(2)->value(0x1800, 2), 5u);
+  WaitForJobs();
+  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 2); }), 5u);
 }
 
 TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
@@ -179,11 +227,12 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
   Ds().RadioButtonTransRemote->setChecked(true);
   Ds().CheckBoxAutoOp->setChecked(true);
   Tab().ButtonSaveTransPDOClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(146)}));
-  EXPECT_EQ(Node(1)->value(0x1800, 5), 250u);
-  EXPECT_EQ(Node(1)->value(0x1800, 2), 253u);
-  EXPECT_EQ(Node(1)->value(0x2330, 0), 1u);
-  EXPECT_EQ(Node(1)->nmtState(), sim::SimCanOpenNode::NmtState::Operational)
+  EXPECT_EQ(Locked([&] { return Node(1)->value(0x1800, 5); }), 250u);
+  EXPECT_EQ(Locked([&] { return Node(1)->value(0x1800, 2); }), 253u);
+  EXPECT_EQ(Locked([&] { return Node(1)->value(0x2330, 0); }), 1u);
+  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), sim::SimCanOpenNode::NmtState::Operational)
       << "auto-operational at the reset";
   EXPECT_EQ(w.mDMU->EventTimer(), 250);
 
@@ -191,16 +240,18 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
   Frames frames;
   mPrompter.mAnswers << IPrompter::Cancel;
   Tab().ButtonSaveTransPDOClick();
-  EXPECT_TRUE(frames.all.empty());
+  WaitForJobs();
+  EXPECT_TRUE(frames.all().empty());
 
   // A store that fails: text 147, and no reset.
   mPrompter.mShown.clear();
-  Node(1)->find(0x1010, 1)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; };
+  Locked([&] { Node(1)->find(0x1010, 1)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; }; });
   Tab().ButtonSaveTransPDOClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(147)}));
   EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Information);
   bool reset = false;
-  for (const CanMsg& m : frames.all) reset = reset || (m.Id == 0 && m.Data[0] == 0x81);
+  for (const CanMsg& m : frames.all()) reset = reset || (m.Id == 0 && m.Data[0] == 0x81);
   EXPECT_FALSE(reset);
 }
 
@@ -210,12 +261,14 @@ TEST_F(DeviceSettingsTabTest, FilterSaveWritesTypeAndCutoffAndRefusesWithoutCuto
   const QLocale locale = QLocale::system();
   Ds().CheckBoxFilterTXAEin->setChecked(false);
   Tab().CheckBoxFilterTXAEinClick();
+  WaitForJobs();
   EXPECT_TRUE(Ds().ButtonSaveFilterTXA->isEnabled());
   Ds().ComboBoxGrenzfrequenz->setCurrentIndex(Ds().ComboBoxGrenzfrequenz->findText(locale.toString(2.5)));
   Tab().ButtonSaveFilterTXAClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(56), T(1203)}));
-  EXPECT_EQ(Node(2)->value(0x61A0, 1), 0u);
-  EXPECT_EQ(std::bit_cast<float>(Node(2)->value(0x61A1, 1)), 2.5f);
+  EXPECT_EQ(Locked([&] { return Node(2)->value(0x61A0, 1); }), 0u);
+  EXPECT_EQ(std::bit_cast<float>(Locked([&] { return Node(2)->value(0x61A1, 1); })), 2.5f);
   EXPECT_EQ(w.mDMU->FilterConstant(), 2.5f);
 
   // No cut-off frequency selected: refused before anything is written, and the message says what is missing.
@@ -224,16 +277,18 @@ TEST_F(DeviceSettingsTabTest, FilterSaveWritesTypeAndCutoffAndRefusesWithoutCuto
   Ds().CheckBoxFilterTXAEin->setChecked(true);
   Ds().ComboBoxGrenzfrequenz->setCurrentIndex(-1);
   Tab().ButtonSaveFilterTXAClick();
+  WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{T(1201)});
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
-  EXPECT_TRUE(frames.all.empty());
-  EXPECT_EQ(Node(2)->value(0x61A0, 1), 0u);
+  EXPECT_TRUE(frames.all().empty());
+  EXPECT_EQ(Locked([&] { return Node(2)->value(0x61A0, 1); }), 0u);
 
   // A refused write: text 142 with the device's reason.
   mPrompter.mShown.clear();
   Ds().ComboBoxGrenzfrequenz->setCurrentIndex(0);
-  Node(2)->faults().abortCode = 0x06090030;
+  Locked([&] { Node(2)->faults().abortCode = 0x06090030; });
   Tab().ButtonSaveFilterTXAClick();
+  WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 2);
   EXPECT_TRUE(mPrompter.mShown[1].text.startsWith(T(142)));
   EXPECT_TRUE(mPrompter.mShown[1].text.contains(tCANopenPEAK::DecodeSDOAbortCode(0x06090030)));
