@@ -86,7 +86,15 @@ SENDARO_EXPORT uint32_t CAN_Status() {
 
 SENDARO_EXPORT uint32_t CAN_Write(CanMsg* msg) {
   if (!msg) return CAN_ERR_ILLPARAMVAL;
-  return state().channel ? state().channel->write(*msg) : CAN_ERR_ILLCLIENT;
+  LibraryState& s = state();
+  if (!s.channel) return CAN_ERR_ILLCLIENT;
+  const uint32_t rc = s.channel->write(*msg);
+  // A refused frame says why (the interface went down, the bus is off); a frame that went out clears it.
+  if (rc != CAN_ERR_OK)
+    s.lastError = s.channel->errorText();
+  else if (!s.lastError.isEmpty())
+    s.lastError.clear();
+  return rc;
 }
 
 SENDARO_EXPORT uint32_t CAN_Read(CanMsg* msg) {

@@ -6,7 +6,8 @@
 #
 #   scripts/socketcan-vm.sh [BUILD_DIR] [SCRIPT]
 #
-# SCRIPT (default tests/socketcan/vm-tests.sh) runs inside the guest as `bash SCRIPT BUILD_DIR OUT_DIR`.
+# SCRIPT (default tests/socketcan/vm-tests.sh) runs inside the guest as `bash SCRIPT BUILD_DIR OUT_DIR [TESTS]`,
+# TESTS being $SENDARO_VM_TESTS (the names of the tests to run, all when empty).
 # The VM pieces (kernel, initramfs) are made once and kept in BUILD_DIR/socketcan-vm. Exit status: the
 # script's, or 77 when this machine cannot run the guest (no qemu, no kernel package, qemu does not
 # start), which CTest reports as skipped.
@@ -60,7 +61,7 @@ if ! cmp -s "$root/tests/socketcan/vm-init.sh" "$vm/initramfs/init"; then
 fi
 
 rm -rf "${out:?}"/*
-printf '%s\n' "$script" "$build" "$out" >"$out/command"
+printf '%s\n' "$script" "$build" "${SENDARO_VM_TESTS:-}" >"$out/command"
 start=$(date +%s)
 # The guest reads what to run from the results share, whose host path it gets on the kernel command line.
 timeout "${SENDARO_VM_TIMEOUT:-600}" qemu-system-x86_64 -m 2048 -smp 2 -nographic -no-reboot -nic none -kernel "$vm/vmlinuz" \

@@ -26,7 +26,8 @@ mount -t 9p -o $opts results /mnt$out || { echo "cannot mount the results folder
 touch /mnt$out/started
 script=$(sed -n 1p /mnt$out/command)
 build=$(sed -n 2p /mnt$out/command)
+only=$(sed -n 3p /mnt$out/command)
 chroot /mnt /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp \
-  XDG_RUNTIME_DIR=/tmp LANG=C.UTF-8 /bin/bash "$script" "$build" "$out"
+  XDG_RUNTIME_DIR=/tmp LANG=C.UTF-8 /bin/bash "$script" "$build" "$out" $only
 echo $? >/mnt$out/exit-status
 finish
