@@ -20,7 +20,8 @@ mount -t 9p -o $opts,ro hostroot /mnt || { echo "cannot mount the host's root"; 
 for d in proc sys dev; do mount --bind /$d /mnt/$d; done
 mount -t tmpfs tmp /mnt/tmp
 mount -t tmpfs run /mnt/run
-mount -t tmpfs shm /mnt/dev/shm 2>/dev/null
+mkdir -p -m 700 /mnt/run/user/0
+mkdir -p /mnt/dev/shm && mount -t tmpfs shm /mnt/dev/shm
 # Last, so that no tmpfs hides it.
 mount -t 9p -o $opts results /mnt$out || { echo "cannot mount the results folder $out"; finish; }
 touch /mnt$out/started
@@ -28,6 +29,6 @@ script=$(sed -n 1p /mnt$out/command)
 build=$(sed -n 2p /mnt$out/command)
 only=$(sed -n 3p /mnt$out/command)
 chroot /mnt /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp \
-  XDG_RUNTIME_DIR=/tmp LANG=C.UTF-8 /bin/bash "$script" "$build" "$out" $only
+  XDG_RUNTIME_DIR=/run/user/0 LANG=C.UTF-8 /bin/bash "$script" "$build" "$out" $only
 echo $? >/mnt$out/exit-status
 finish

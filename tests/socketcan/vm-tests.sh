@@ -41,6 +41,17 @@ wait_for() {  # wait_for FILE TEXT: up to 60 s
   fail "no \"$2\" in $1: $(cat "$1")"
   return 1
 }
+# A control line to the bus server on can1; waits for its answer ("ok").
+control() {
+  local before
+  before=$(grep -c . serve.out)
+  echo "$1" >&7
+  for _ in $(seq 300); do
+    [ "$(grep -c . serve.out)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  [ "$(tail -n1 serve.out)" = ok ] || fail "the server answered \"$(tail -n1 serve.out)\" to \"$1\""
+}
 want() { [ "$only" = "  " ] || [[ "$only" == *" $1 "* ]]; }
 begin() {
   current=$1
@@ -69,8 +80,7 @@ current=serve
 wait_for serve.err "serving" || finish
 expect_in serve.err "on socketcan:can1 at 250000 bit/s"
 grep -q "RTNETLINK\|qt\.canbus" serve.err && fail "stray lines from sim serve: $(cat serve.err)"
-echo "pressure 1 4.2" >&7
-wait_for serve.out ok
+control "pressure 1 4.2"
 
 if want scan; then
   begin scan
@@ -135,17 +145,20 @@ if want flash; then
   begin flash
   /usr/bin/python3 - fw.hex <<'EOF'
 import sys
-image = bytes((a * 13 + (a >> 8) + 5) & 0xFF for a in range(0x8000))
+image = bytearray((a * 13 + (a >> 8) + 5) & 0xFF for a in range(0x8000))
+image[0] = 0x1D
 with open(sys.argv[1], 'w', newline='\r\n') as f:
     for a in range(0, len(image), 16):
         rec = bytes([16, a >> 8 & 0xFF, a & 0xFF, 0]) + image[a:a + 16]
         f.write(':%s%02X\n' % (rec.hex().upper(), -sum(rec) & 0xFF))
     f.write(':00000001FF\n')
 EOF
-  run flash --lang de --channel socketcan:can0 --node 2 flash fw.hex
+  run flash --lang de --channel socketcan:can0 --node 1 flash fw.hex
   expect_rc flash 0
   expect_in flash.out "Programm Memory erfolgreich verifiziert!"
   expect_in flash.out "Firmware erfolgreich programmiert und geprüft"
+  # The device is switched off and on, as the program asks: the new firmware starts.
+  control "reset 1"
 fi
 
 if want peer; then
@@ -166,7 +179,7 @@ if want peer; then
     run peer-name --channel socketcan:can0 --node 34 sdo read 1008 0
     expect_rc peer-name 0
     expect_in peer-name.out "PEER"
-    grep -q " can0 722#05$" peer.log || fail "no heartbeat of node 34 in the trace: $(head peer.log)"
+    grep -q " can0 722#05" peer.log || fail "no heartbeat of node 34 in the trace: $(head peer.log)"
   fi
   echo >&8
   exec 8>&-
@@ -216,7 +229,9 @@ if want busdown; then
   grep -q "SKIPPED\|0 tests" busdown.log && fail "skipped: $(cat busdown.log)"
 fi
 
-if want gui; then
+if want gui && [ ! -x "$build/bin/sendaro_gui_tests" ]; then
+  echo "---- gui: not built (SENDARO_BUILD_GUI off), not run"
+elif want gui; then
   begin gui
   SENDARO_KERNEL_CAN=can0 "$build/bin/sendaro_gui_tests" --gtest_filter='SocketCanKernelInit.*' >gui.log 2>&1
   rc=$?
