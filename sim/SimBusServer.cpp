@@ -1,6 +1,7 @@
 #include "sim/SimBusServer.h"
 
 #include <QCanBus>
+#include <QVariant>
 #include <algorithm>
 #include <chrono>
 

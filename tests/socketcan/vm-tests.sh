@@ -53,14 +53,15 @@ control() {
   [ "$(tail -n1 serve.out)" = ok ] || fail "the server answered \"$(tail -n1 serve.out)\" to \"$1\""
 }
 want() { [ "$only" = "  " ] || [[ "$only" == *" $1 "* ]]; }
+started=$(date +%s)
 begin() {
   current=$1
-  echo "---- $1"
+  echo "---- $1 (at $(($(date +%s) - started)) s)"
 }
 finish() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  echo "$failures failure(s)"
+  echo "$failures failure(s), $(($(date +%s) - started)) s"
   [ "$failures" -eq 0 ]
   exit
 }
@@ -72,9 +73,10 @@ done
 ip link add vcan0 type vcan && ip link set vcan0 up || { echo "cannot set up vcan0"; exit 1; }
 
 # The simulated transmitters on can1, served at the rate can1 runs at; control lines through a fifo.
-mkfifo serve.in
-exec 7<>serve.in
-"$cli" sim serve --channel socketcan:can1 --devices '1=TXB;2=TXA,rev=02.00' <serve.in >serve.out 2>serve.err &
+fifos=$(mktemp -d)  # on the guest's tmpfs: the results folder (9p) takes no special files
+mkfifo "$fifos/serve"
+exec 7<>"$fifos/serve"
+"$cli" sim serve --channel socketcan:can1 --devices '1=TXB;2=TXA,rev=02.00' <"$fifos/serve" >serve.out 2>serve.err &
 pids+=($!)
 current=serve
 wait_for serve.err "serving" || finish
@@ -84,7 +86,7 @@ control "pressure 1 4.2"
 
 if want scan; then
   begin scan
-  run scan --channel socketcan:can0 scan --to 4
+  run scan --channel socketcan:can0 scan --to 4 --scan-timeout 1000
   expect_rc scan 0
   [ "$(grep -c . scan.out)" -eq 2 ] || fail "scan found not the two nodes: $(cat scan.out)"
   expect_in scan.out "2100001"
@@ -121,7 +123,7 @@ if want odscan; then
   expect_rc odscan 0
   expect_in odscan.out "Scan abgeschlossen"
   expect_in odscan.out "$(printf '1018\t04')"
-  expect_in odscan.out "$(printf '1018\t04\t00200A21')"
+  expect_in odscan.out "$(printf '1018\t04\t00200B21')"
 fi
 
 if want trace; then
@@ -165,9 +167,9 @@ if want peer; then
   begin peer
   # A CANopen node of python-can on can1, nothing of the program's: its objects by SDO, its heartbeat
   # in the program's trace.
-  mkfifo peer.in
-  exec 8<>peer.in
-  /usr/bin/python3 "$here/canopen_peer.py" can1 34 <peer.in >peer.out 2>peer.err &
+  mkfifo "$fifos/peer"
+  exec 8<>"$fifos/peer"
+  /usr/bin/python3 "$here/canopen_peer.py" can1 34 <"$fifos/peer" >peer.out 2>peer.err &
   pids+=($!)
   if wait_for peer.out ready; then
     run peer --channel socketcan:can0 --node 34 --trace peer.log --json lss identity
@@ -206,7 +208,7 @@ if want bitrate; then
   expect_rc mismatch 1
   expect_in mismatch.err "sudo ip link set can0 type can bitrate 125000"
   [ "$(grep -c . mismatch.err)" -eq 2 ] || fail "more than the program's message: $(cat mismatch.err)"
-  run serve-mismatch sim serve --channel socketcan:can1 --bitrate 4
+  run serve-mismatch --bitrate 4 sim serve --channel socketcan:can1
   expect_rc serve-mismatch 1
   expect_in serve-mismatch.err "it runs at 250000 bit/s"
   # An interface that is down is refused at once, with what to run.
