@@ -41,7 +41,7 @@ class SocketCanKernel : public ::testing::Test {
   uint8_t read(uint32_t& err, std::chrono::milliseconds& elapsed) {
     const auto start = Clock::now();
     uint32_t data = 0;
-    const uint8_t rc = mMaster.RW_Object(atRead, 0x1000, 0, data, err);
+    const uint8_t rc = mMaster.RW_Object(atRead, 0x1000, 0, data, err, 0);
     elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     return rc;
   }
