@@ -84,6 +84,15 @@ expect_in serve.err "on socketcan:can1 at 250000 bit/s"
 grep -q "RTNETLINK\|qt\.canbus" serve.err && fail "stray lines from sim serve: $(cat serve.err)"
 control "pressure 1 4.2"
 
+# A CANopen node of python-can on can1 as node 34, nothing of the program's; started now, as python takes
+# its time to start under emulation. It sends its heartbeat every 100 ms from then on.
+if want peer; then
+  mkfifo "$fifos/peer"
+  exec 8<>"$fifos/peer"
+  /usr/bin/python3 "$here/canopen_peer.py" can1 34 <"$fifos/peer" >peer.out 2>peer.err &
+  pids+=($!)
+fi
+
 if want scan; then
   begin scan
   run scan --channel socketcan:can0 scan --to 4 --scan-timeout 1000
@@ -137,8 +146,9 @@ if want trace; then
   sleep 0.5
   kill "$dump"
   wait "$dump" 2>/dev/null
-  cut -d' ' -f2- trace.log >trace.frames
-  cut -d' ' -f2- candump.log >candump.frames
+  # The python-can node's heartbeat goes on before and after the run: left out of both.
+  cut -d' ' -f2- trace.log | grep -v "^can0 722#" >trace.frames
+  cut -d' ' -f2- candump.log | grep -v "^can0 722#" >candump.frames
   [ -s trace.frames ] || fail "the trace is empty"
   cmp -s trace.frames candump.frames || fail "trace and candump differ: $(diff trace.frames candump.frames | head -20)"
 fi
@@ -165,12 +175,7 @@ fi
 
 if want peer; then
   begin peer
-  # A CANopen node of python-can on can1, nothing of the program's: its objects by SDO, its heartbeat
-  # in the program's trace.
-  mkfifo "$fifos/peer"
-  exec 8<>"$fifos/peer"
-  /usr/bin/python3 "$here/canopen_peer.py" can1 34 <"$fifos/peer" >peer.out 2>peer.err &
-  pids+=($!)
+  # The python-can node: its objects by SDO, its heartbeat in the program's trace.
   if wait_for peer.out ready; then
     run peer --channel socketcan:can0 --node 34 --trace peer.log --json lss identity
     expect_rc peer 0
@@ -183,8 +188,6 @@ if want peer; then
     expect_in peer-name.out "PEER"
     grep -q " can0 722#05" peer.log || fail "no heartbeat of node 34 in the trace: $(head peer.log)"
   fi
-  echo >&8
-  exec 8>&-
 fi
 
 if want vcan; then
