@@ -32,12 +32,14 @@ TEST_F(SocketCanKernelInit, InitAndCloseTwentyTimesWithoutFailureOrLeak) {
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
     w.btnCAN_InitClick();
+    WaitForJobs();
     ASSERT_TRUE(w.ui.btnCAN_Close->isEnabled()) << mPrompter.texts().join(u'\n').toStdString();
     EXPECT_EQ(w.mCAN.Status(), 0u);
     CanMsg sync;
     sync.Id = 0x080;
     EXPECT_EQ(w.mCAN.WriteFrame(sync), 0u);
     w.btnCAN_CloseClick();
+    WaitForJobs();
     ASSERT_TRUE(w.ui.btnCAN_Init->isEnabled());
     if (i == 0) {  // the first round loads the libraries and plugins that stay
       files = OpenFiles();
