@@ -223,26 +223,28 @@ if want bitrate; then
   expect_in down.err "Run: sudo ip link set can0 up"
 fi
 
+# The tests in one process: sendaro_kernel_tests (built with the desktop program).
+kernel_tests() {  # kernel_tests NAME FILTER
+  if [ ! -x "$build/bin/sendaro_kernel_tests" ]; then
+    echo "     not built (the desktop program is off in this build), not run"
+    return
+  fi
+  SENDARO_KERNEL_CAN=can0 SENDARO_KERNEL_PEER=can1 "$build/bin/sendaro_kernel_tests" --gtest_filter="$2" >"$1.log" 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "$(cat "$1.log")"
+  grep -q "SKIPPED\|0 tests" "$1.log" && fail "skipped: $(cat "$1.log")"
+  grep -q "RTNETLINK\|qt\.canbus" "$1.log" && fail "stray lines: $(cat "$1.log")"
+}
+
 if want busdown; then
   begin busdown
-  # In one process: the peer's controller and then the program's own interface go down during the
-  # exchanges, and come back.
-  SENDARO_KERNEL_CAN=can0 SENDARO_KERNEL_PEER=can1 "$build/bin/sendaro_tests" \
-    --gtest_filter='SocketCanKernel.*' >busdown.log 2>&1
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "$(cat busdown.log)"
-  grep -q "SKIPPED\|0 tests" busdown.log && fail "skipped: $(cat busdown.log)"
+  # The peer's controller and then the program's own interface go down during the exchanges, and come back.
+  kernel_tests busdown 'SocketCanKernel.*'
 fi
 
-if want gui && [ ! -x "$build/bin/sendaro_gui_tests" ]; then
-  echo "---- gui: not built (SENDARO_BUILD_GUI off), not run"
-elif want gui; then
+if want gui; then
   begin gui
-  SENDARO_KERNEL_CAN=can0 "$build/bin/sendaro_gui_tests" --gtest_filter='SocketCanKernelInit.*' >gui.log 2>&1
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "$(cat gui.log)"
-  grep -q "SKIPPED\|0 tests" gui.log && fail "skipped: $(cat gui.log)"
-  grep -q "RTNETLINK\|qt\.canbus" gui.log && fail "stray lines: $(cat gui.log)"
+  kernel_tests gui 'SocketCanKernelInit.*'
 fi
 
 finish
