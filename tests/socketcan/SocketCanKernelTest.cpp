@@ -23,7 +23,7 @@ class SocketCanKernel : public ::testing::Test {
     if (mInterface.isEmpty() || mPeer.isEmpty()) GTEST_SKIP() << "runs in the kernel test's guest only";
     PcanDriver::process().setChannel(QStringLiteral("socketcan:") + mInterface);
     ASSERT_EQ(mAdapter.Init(3, 0, 0, 0), 0u) << PcanDriver::process().lastErrorText().toStdString();
-    mMaster.mNodeID = 1;
+    mMaster.mNodeID = 2;  // the TX-A: node 1 went through the firmware update before
     mMaster.mTimeout = 1000;
   }
   void TearDown() override {
@@ -37,7 +37,7 @@ class SocketCanKernel : public ::testing::Test {
                                                        up ? QStringLiteral("up") : QStringLiteral("down")}),
               0);
   }
-  // Reads the device type of node 1; the time it took in elapsed.
+  // Reads the device type of the node; the time it took in elapsed.
   uint8_t read(uint32_t& err, std::chrono::milliseconds& elapsed) {
     const auto start = Clock::now();
     uint32_t data = 0;

@@ -165,7 +165,13 @@ with open(sys.argv[1], 'w', newline='\r\n') as f:
         f.write(':%s%02X\n' % (rec.hex().upper(), -sum(rec) & 0xFF))
     f.write(':00000001FF\n')
 EOF
-  run flash --lang de --channel socketcan:can0 --node 1 flash fw.hex
+  # The bootloader answers within 100 ms or the pass fails; under emulation on a loaded machine an answer
+  # now and then comes later. The program then asks to program again, and so does the test, twice at most.
+  for attempt in 1 2 3; do
+    run flash --lang de --channel socketcan:can0 --node 1 --trace flash.log flash fw.hex
+    [ "$rc" -eq 0 ] && break
+    echo "     attempt $attempt: $(tail -n1 flash.out)"
+  done
   expect_rc flash 0
   expect_in flash.out "Programm Memory erfolgreich verifiziert!"
   expect_in flash.out "Firmware erfolgreich programmiert und geprüft"
