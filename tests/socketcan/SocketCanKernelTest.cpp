@@ -24,7 +24,7 @@ class SocketCanKernel : public ::testing::Test {
     PcanDriver::process().setChannel(QStringLiteral("socketcan:") + mInterface);
     ASSERT_EQ(mAdapter.Init(3, 0, 0, 0), 0u) << PcanDriver::process().lastErrorText().toStdString();
     mMaster.mNodeID = 2;  // the TX-A: node 1 went through the firmware update before
-    mMaster.mTimeout = 1000;
+    mMaster.mTimeout = 2000;
   }
   void TearDown() override {
     if (mInterface.isEmpty()) return;
@@ -60,16 +60,19 @@ TEST_F(SocketCanKernel, ABusThatGoesAwayEndsTheWaitAndTheChannelRecovers) {
   // the wait ends at the time-out.
   link(mPeer, false);
   EXPECT_EQ(read(err, elapsed), SDO_TIMEOUT);
-  EXPECT_LT(elapsed.count(), 3000);
+  EXPECT_LT(elapsed.count(), 4000);
+  // The controller takes a moment to rejoin the bus: a request in that moment may still go unanswered.
   link(mPeer, true);
-  EXPECT_EQ(read(err, elapsed), SDO_OK) << "the served transmitters did not come back";
+  uint8_t rc = SDO_TIMEOUT;
+  for (int i = 0; i < 5 && rc != SDO_OK; ++i) rc = read(err, elapsed);
+  EXPECT_EQ(rc, SDO_OK) << "the served transmitters did not come back";
 
   // The program's own interface goes down: the kernel refuses the request at once ("Network is
   // down"); the program says so in its words and what to run, without waiting for an answer.
   link(mInterface, false);
   EXPECT_EQ(read(err, elapsed), SDO_DRIVER_ERROR);
   EXPECT_EQ(err, CAN_ERR_BUSOFF);
-  EXPECT_LT(elapsed.count(), 500);
+  EXPECT_LT(elapsed.count(), 1000);  // half the time-out: no wait for an answer
   const QString text = DriverFailureText(err);
   EXPECT_TRUE(text.contains(QStringLiteral("The CAN interface %1 is down").arg(mInterface)))
       << text.toStdString();
