@@ -20,6 +20,8 @@ struct LibraryState {
   QString channelSpec = QStringLiteral("socketcan:can0");
   std::unique_ptr<CanChannel> channel;
   QString lastError;
+  // Held while a write sets lastError and while CAN_GetErrorText, called from other threads, reads it.
+  std::mutex errorMutex;
   // Held while the channel is replaced or closed, and by CAN_Wake: the one call from another thread.
   std::mutex channelMutex;
 };
@@ -86,7 +88,15 @@ SENDARO_EXPORT uint32_t CAN_Status() {
 
 SENDARO_EXPORT uint32_t CAN_Write(CanMsg* msg) {
   if (!msg) return CAN_ERR_ILLPARAMVAL;
-  return state().channel ? state().channel->write(*msg) : CAN_ERR_ILLCLIENT;
+  LibraryState& s = state();
+  if (!s.channel) return CAN_ERR_ILLCLIENT;
+  const uint32_t rc = s.channel->write(*msg);
+  // A refused frame says why (the interface went down, the bus is off); a frame that went out clears it.
+  if (rc != CAN_ERR_OK || !s.lastError.isEmpty()) {
+    std::lock_guard lock(s.errorMutex);
+    s.lastError = rc != CAN_ERR_OK ? s.channel->errorText() : QString();
+  }
+  return rc;
 }
 
 SENDARO_EXPORT uint32_t CAN_Read(CanMsg* msg) {
@@ -120,7 +130,10 @@ SENDARO_EXPORT uint32_t CAN_SetChannel(const char* channel) {
 
 SENDARO_EXPORT uint32_t CAN_GetErrorText(char* buffer, uint32_t size) {
   if (!buffer || size == 0) return CAN_ERR_ILLPARAMVAL;
-  const QByteArray text = state().lastError.toUtf8();
+  LibraryState& s = state();
+  std::unique_lock lock(s.errorMutex);
+  const QByteArray text = s.lastError.toUtf8();
+  lock.unlock();
   const size_t n = std::min<size_t>(size - 1, size_t(text.size()));
   std::memcpy(buffer, text.constData(), n);
   buffer[n] = 0;

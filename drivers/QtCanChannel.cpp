@@ -7,6 +7,7 @@
 
 #include "drivers/BitRateCheck.h"
 #include "drivers/SocketCanBitRate.h"
+#include "drivers/SocketCanState.h"
 #include "sim/CanFrameConversion.h"
 
 QtCanChannel::QtCanChannel(const QString& plugin, const QString& interfaceName)
@@ -23,7 +24,10 @@ bool QtCanChannel::connectAt(uint32_t bitRate, bool setBitRate) {
     mError = QStringLiteral("Cannot open CAN interface %1:%2: %3").arg(mPlugin, mInterface, error);
     return false;
   }
-  if (setBitRate) mDevice->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant::fromValue(bitRate));
+  // Without a rate to set, none at all: Qt's SocketCAN plugin would otherwise try its default rate, and
+  // on an interface that is up that fails with lines on stderr.
+  mDevice->setConfigurationParameter(QCanBusDevice::BitRateKey,
+                                     setBitRate ? QVariant::fromValue(bitRate) : QVariant());
   if (!mDevice->connectDevice() || mDevice->state() == QCanBusDevice::UnconnectedState) {
     mError = QStringLiteral("Cannot open CAN interface %1:%2: %3")
                  .arg(mPlugin, mInterface, mDevice->errorString());
@@ -50,9 +54,29 @@ uint32_t QtCanChannel::currentBitRate() const {
   return SocketCanRunningBitRate(mInterface);
 }
 
+int64_t QtCanChannel::openSocketCan(uint32_t bitRate) {
+  const SocketCanLink link = SocketCanLinkOf(mInterface);
+  if (!link.found) return -1;
+  if (!link.up) {
+    mError = SocketCanState::Text(mInterface, link, bitRate);
+    return CAN_ERR_BUSOFF;
+  }
+  // Setting the rate of an interface that is up fails anyway: it must already run at the wanted one.
+  if (link.bitRate != 0 && link.bitRate != bitRate) {
+    mError = BitRateCheck::Mismatch(mInterface, bitRate, link.bitRate, false);
+    return CAN_ERR_ILLPARAMVAL;
+  }
+  return connectAt(bitRate, false) ? CAN_ERR_OK : CAN_ERR_ILLHW;
+}
+
 uint32_t QtCanChannel::open(uint32_t bitRate) {
   close();
   mError.clear();
+  mBitRate = bitRate;
+  if (mPlugin == QLatin1String("socketcan") && bitRate != 0) {
+    const int64_t rc = openSocketCan(bitRate);
+    if (rc >= 0) return uint32_t(rc);
+  }
   bool rateSet = bitRate != 0;
   if (!connectAt(bitRate, rateSet)) {
     const QString firstError = mError;
@@ -95,6 +119,7 @@ uint32_t QtCanChannel::close() {
 uint32_t QtCanChannel::status() {
   if (!mDevice) return CAN_ERR_ILLCLIENT;
   if (mDevice->state() != QCanBusDevice::ConnectedState) return CAN_ERR_BUSOFF;
+  if (mPlugin == QLatin1String("socketcan")) return SocketCanState::StatusCode(SocketCanLinkOf(mInterface));
   return CAN_ERR_OK;
 }
 
@@ -105,11 +130,19 @@ uint32_t QtCanChannel::write(const CanMsg& msg) {
     runLoop(10, true);  // let the plugin hand queued frames to the interface
     if (mDevice->framesToWrite() > 512) return CAN_ERR_QXMTFULL;
   }
-  if (!mDevice->writeFrame(FrameOfCanMsg(msg))) {
-    mError = mDevice->errorString();
-    return CAN_ERR_QXMTFULL;
-  }
+  if (!mDevice->writeFrame(FrameOfCanMsg(msg))) return writeFailed();
   return CAN_ERR_OK;
+}
+
+uint32_t QtCanChannel::writeFailed() {
+  mError = mDevice->errorString();
+  if (mPlugin != QLatin1String("socketcan")) return CAN_ERR_QXMTFULL;
+  // The plugin says only what the system call said ("Network is down", "No buffer space available").
+  const SocketCanLink link = SocketCanLinkOf(mInterface);
+  const QString text = SocketCanState::Text(mInterface, link, mBitRate);
+  mError = text.isEmpty() ? SocketCanState::QueueFullText(mInterface, mBitRate) : text;
+  const uint32_t code = SocketCanState::StatusCode(link);
+  return code != CAN_ERR_OK ? code : CAN_ERR_QXMTFULL;
 }
 
 bool QtCanChannel::takeFrame(CanMsg& msg) {

@@ -30,6 +30,12 @@ class QtCanChannel : public CanChannel {
   bool connectAt(uint32_t bitRate, bool setBitRate);
   // The bit rate an interface already runs at (SocketCAN), or 0 when unknown.
   uint32_t currentBitRate() const;
+  // SocketCAN: opens an interface that is up at the wanted bit rate (or has none, a virtual one) without
+  // asking Qt to set it; refuses one that is down or at another rate. Negative: the interface is unknown
+  // to the kernel, the general way (through Qt) says why.
+  int64_t openSocketCan(uint32_t bitRate);
+  // The driver code and text of a write the plugin refused, after what the kernel reports.
+  uint32_t writeFailed();
   bool takeFrame(CanMsg& msg);
 
   QString mPlugin;
@@ -38,4 +44,5 @@ class QtCanChannel : public CanChannel {
   std::mutex mWakeMutex;
   QEventLoop* mLoop = nullptr;  // the running read's loop (guarded by mWakeMutex)
   bool mWakeRequested = false;  // guarded by mWakeMutex
+  uint32_t mBitRate = 0;
 };

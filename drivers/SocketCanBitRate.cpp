@@ -20,28 +20,38 @@ const rtattr* FindAttribute(const rtattr* first, int len, unsigned short type) {
   return nullptr;
 }
 
-uint32_t BitRateOfLink(const nlmsghdr* nh) {
+void ReadLink(const nlmsghdr* nh, SocketCanLink& out) {
   const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(nh));
+  out.found = true;
+  out.up = (info->ifi_flags & IFF_UP) != 0;
   const rtattr* link = FindAttribute(IFLA_RTA(info), int(IFLA_PAYLOAD(nh)), IFLA_LINKINFO);
-  if (!link) return 0;
+  if (!link) return;
   const rtattr* data =
       FindAttribute(static_cast<const rtattr*>(RTA_DATA(link)), int(RTA_PAYLOAD(link)), IFLA_INFO_DATA);
-  if (!data) return 0;
-  const rtattr* timing =
-      FindAttribute(static_cast<const rtattr*>(RTA_DATA(data)), int(RTA_PAYLOAD(data)), IFLA_CAN_BITTIMING);
-  if (!timing || RTA_PAYLOAD(timing) < sizeof(can_bittiming)) return 0;
-  can_bittiming bt;
-  std::memcpy(&bt, RTA_DATA(timing), sizeof bt);
-  return bt.bitrate;
+  if (!data) return;
+  const auto* first = static_cast<const rtattr*>(RTA_DATA(data));
+  const rtattr* timing = FindAttribute(first, int(RTA_PAYLOAD(data)), IFLA_CAN_BITTIMING);
+  if (timing && RTA_PAYLOAD(timing) >= sizeof(can_bittiming)) {
+    can_bittiming bt;
+    std::memcpy(&bt, RTA_DATA(timing), sizeof bt);
+    out.bitRate = bt.bitrate;
+  }
+  const rtattr* state = FindAttribute(first, int(RTA_PAYLOAD(data)), IFLA_CAN_STATE);
+  if (state && RTA_PAYLOAD(state) >= sizeof(uint32_t)) {
+    uint32_t s = 0;
+    std::memcpy(&s, RTA_DATA(state), sizeof s);
+    if (s < uint32_t(SocketCanLink::State::Unknown)) out.state = SocketCanLink::State(s);
+  }
 }
 
 }  // namespace
 
-uint32_t SocketCanRunningBitRate(const QString& interfaceName) {
+SocketCanLink SocketCanLinkOf(const QString& interfaceName) {
+  SocketCanLink link;
   const unsigned index = ::if_nametoindex(interfaceName.toLocal8Bit().constData());
-  if (index == 0) return 0;
+  if (index == 0) return link;
   const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return 0;
+  if (fd < 0) return link;
   timeval wait{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
 
@@ -58,7 +68,6 @@ uint32_t SocketCanRunningBitRate(const QString& interfaceName) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
 
-  uint32_t rate = 0;
   alignas(nlmsghdr) char buffer[16384];
   if (::sendto(fd, &request, request.nh.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) >=
       0) {
@@ -66,11 +75,15 @@ uint32_t SocketCanRunningBitRate(const QString& interfaceName) {
     for (auto* nh = reinterpret_cast<nlmsghdr*>(buffer); n > 0 && NLMSG_OK(nh, size_t(n));
          nh = NLMSG_NEXT(nh, n)) {
       if (nh->nlmsg_type == RTM_NEWLINK) {
-        rate = BitRateOfLink(nh);
+        ReadLink(nh, link);
         break;
       }
     }
   }
   ::close(fd);
-  return rate;
+  return link;
+}
+
+uint32_t SocketCanRunningBitRate(const QString& interfaceName) {
+  return SocketCanLinkOf(interfaceName).bitRate;
 }

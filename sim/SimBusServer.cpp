@@ -1,9 +1,12 @@
 #include "sim/SimBusServer.h"
 
 #include <QCanBus>
+#include <QVariant>
 #include <algorithm>
 #include <chrono>
 
+#include "drivers/BitRateCheck.h"
+#include "drivers/SocketCanBitRate.h"
 #include "sim/CanFrameConversion.h"
 #include "sim/Simulation.h"
 
@@ -21,12 +24,23 @@ SimBusServer::~SimBusServer() {
 }
 
 bool SimBusServer::start() {
+  if (mPlugin == QLatin1String("socketcan")) {
+    const uint32_t running = SocketCanRunningBitRate(mInterface);
+    if (bitRate() != 0 && running != 0 && running != bitRate()) {
+      mError = BitRateCheck::Mismatch(mInterface, bitRate(), running, false);
+      return false;
+    }
+    if (running != 0) setBitRate(running);
+  }
+  if (bitRate() == 0) setBitRate(250000);
   QString error;
   mDevice.reset(QCanBus::instance()->createDevice(mPlugin, mInterface, &error));
   if (!mDevice) {
     mError = error.isEmpty() ? QStringLiteral("no such CAN plugin: %1").arg(mPlugin) : error;
     return false;
   }
+  // Qt's SocketCAN plugin would try its default bit rate on connecting.
+  mDevice->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant());
   if (!mDevice->connectDevice()) {
     mError = mDevice->errorString();
     return false;

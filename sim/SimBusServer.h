@@ -14,11 +14,14 @@ namespace sim {
 class SimBusServer : public QObject, public SimEndpoint {
   Q_OBJECT
  public:
+  // bitRate 0: the rate a SocketCAN interface runs at (250 kbit/s where there is none to read).
   SimBusServer(const QString& plugin, const QString& interfaceName, uint32_t bitRate,
                QObject* parent = nullptr);
   ~SimBusServer() override;
 
-  // Connects to the bus; false with errorString() on failure.
+  // Connects to the bus, never setting its bit rate: a SocketCAN interface is served at the rate it runs
+  // at, and a bit rate asked for that differs from it is refused. False with errorString() on failure;
+  // bitRate() then tells the rate served at.
   bool start();
   QString errorString() const { return mError; }
 

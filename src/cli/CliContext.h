@@ -15,6 +15,7 @@ struct CliGlobalOptions {
   QString channel = QStringLiteral("sim");
   uint8_t hardware = 0;
   uint8_t bitrate = 3;
+  bool bitrateGiven = false;  // --bitrate was on the command line
   uint16_t timeout = 150;
   uint8_t node = 1;
   int language = 1;   // 0 German, 1 English

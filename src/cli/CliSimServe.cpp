@@ -36,11 +36,14 @@ int runSimServe(CliContext& ctx, QStringList args) {
   } catch (const std::invalid_argument& e) {
     throw CliUsageError(QString::fromStdString(e.what()));
   }
-  sim::SimBusServer server(channel.left(colon), channel.mid(colon + 1),
-                           BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)));
+  // Without --bitrate, the rate the interface runs at.
+  sim::SimBusServer server(
+      channel.left(colon), channel.mid(colon + 1),
+      ctx.options().bitrateGiven ? BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) : 0);
   if (!server.start())
     throw CliFailure(QStringLiteral("Cannot serve on %1: %2").arg(channel, server.errorString()));
-  ctx.err() << "serving " << simulation.devicesText() << " on " << channel << '\n';
+  ctx.err() << "serving " << simulation.devicesText() << " on " << channel << " at " << server.bitRate()
+            << " bit/s\n";
   ctx.err().flush();
 
   // Control lines on stdin, one per line (see SimControl); "quit" stops the server, end of input leaves

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <cstdio>
 
+#include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "common/TResourceHandler.h"
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
         options.channel = value;
       else if (name == QLatin1String("--hardware"))
         options.hardware = uint8_t(ParseInteger(value, name, 0, 255));
-      else if (name == QLatin1String("--bitrate"))
+      else if (name == QLatin1String("--bitrate")) {
         options.bitrate = uint8_t(ParseInteger(value, name, 0, 7));
-      else if (name == QLatin1String("--timeout"))
+        options.bitrateGiven = true;
+      } else if (name == QLatin1String("--timeout"))
         options.timeout = uint16_t(ParseInteger(value, name, 1, 65535));
       else if (name == QLatin1String("--node"))
         options.node = uint8_t(ParseInteger(value, name, 1, 127));
@@ -111,7 +113,12 @@ int main(int argc, char** argv) {
     }
     return 2;
   } catch (const CliFailure& e) {
-    printError(json, 1, QString::fromUtf8(e.what()), e.resultCode(), e.code());
+    QString text = QString::fromUtf8(e.what());
+    // A driver refusal: the library's words of what happened (the interface went down, ...).
+    const QString detail =
+        e.resultCode() == SDO_DRIVER_ERROR ? PcanDriver::process().lastErrorText() : QString();
+    if (!detail.isEmpty() && !text.contains(detail)) text += QLatin1Char('\n') + detail;
+    printError(json, 1, text, e.resultCode(), e.code());
     return 1;
   } catch (const eSendaro& e) {
     printError(json, 1, e.message());
