@@ -9,5 +9,4 @@ class ManualPrompter : public IPrompter {
   Button message(Kind kind, const QString& text, Buttons buttons, const QString& title) override;
   QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
   QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-  void processEvents() override {}
 };

@@ -15,6 +15,7 @@
 
 #include "ManualPrompter.h"
 #include "TMainWindowForm.h"
+#include "jobs/tJobRunner.h"
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
 #include "sim/Simulation.h"
@@ -56,11 +57,18 @@ bool directlyInside(const QWidget* inner, const QTabWidget* outer) {
   return false;
 }
 
-// Lets the window handle what is pending, and for ms milliseconds more (timers that batch their output).
+// The jobs of the window being pictured: its device work runs on a worker.
+tJobRunner* gJobs = nullptr;
+
+// Lets the window handle what is pending, its jobs end (at most 30 s), and for ms milliseconds more
+// (timers that batch their output).
 void settle(int ms = 0) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   QElapsedTimer clock;
   clock.start();
+  while (gJobs && gJobs->active() && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  clock.restart();
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -93,6 +101,7 @@ QList<ManualShot> ManualShots::Take(int language) {
   WriteSettings(language, true);
   {
     TMainWindowForm w(prompter, kChannel);
+    gJobs = &w.jobs();
     w.setMinimumSize(0, 0);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     w.resize(kWindowSize);
@@ -100,16 +109,19 @@ QList<ManualShot> ManualShots::Take(int language) {
     const QString title = w.windowTitle();
     Save(w, {QStringLiteral("main_closed")}, title);
     w.btnCAN_InitClick();
+    settle();
     Save(w, {QStringLiteral("main_open")}, title);
     ShootMenuDialogs(w);
 
     w.ui.SpinEditNodeID->setValue(1);
     w.btnNodeConnectClick();
+    settle();
     QTabWidget* pages = w.ui.PageControl;
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
     if (auto* read = w.findChild<QAbstractButton*>(QStringLiteral("btnReadPressureValue"));
         read && read->isEnabled())
       read->click();
+    settle();
     ShootTabs(w, pages, QStringLiteral("tab_"), 0);
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
     w.resize(kWindowSize);
@@ -120,12 +132,15 @@ QList<ManualShot> ManualShots::Take(int language) {
     if (!w.ui.MainMenuViewMonitor->isChecked()) w.MainMenuViewMonitorClick();
     w.btnNodeDisconnectClick();
     w.btnNodeConnectClick();
+    settle();
     pages->setCurrentIndex(0);
     settle(kMonitorBatchMs);
     Save(w, {QStringLiteral("main_monitor")}, title);
 
+    settle();
     if (w.ui.btnCAN_Close->isEnabled()) w.mCAN.Close();
     w.hide();
+    gJobs = nullptr;
   }
   sim::Simulation::instance().clear();
   return mShots;
@@ -205,7 +220,10 @@ void ManualShots::ShootModal(const std::function<void()>& open) {
     if (!pictured && dialog && !qobject_cast<QMessageBox*>(dialog)) {
       pictured = true;
       for (const QString& name : kFillButtons)
-        if (auto* b = dialog->findChild<QAbstractButton*>(name); b && b->isEnabled()) b->click();
+        if (auto* b = dialog->findChild<QAbstractButton*>(name); b && b->isEnabled()) {
+          b->click();
+          settle();
+        }
       dialog->resize(dialog->size().expandedTo(dialog->sizeHint()));
       Save(*dialog, {QStringLiteral("dlg_") + Key(dialog->objectName())},
            plainCaption(dialog->windowTitle()));
@@ -223,6 +241,11 @@ void ManualShots::ShootModal(const std::function<void()>& open) {
   });
   watch.start();
   open();
+  // A dialog may open when a job has ended (it reads the device first): wait for it and close it too.
+  QElapsedTimer clock;
+  clock.start();
+  while (((gJobs && gJobs->active()) || QApplication::activeModalWidget()) && clock.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   watch.stop();
   settle();
 }
