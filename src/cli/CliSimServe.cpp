@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
 #include "can/tCANopenPEAK.h"
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "sim/SimBusServer.h"
 #include "sim/SimControl.h"
 #include "sim/SimControlLineReader.h"
@@ -38,6 +41,13 @@ int runSimServe(CliContext& ctx, QStringList args) {
   }
   sim::SimBusServer server(channel.left(colon), channel.mid(colon + 1),
                            BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)));
+  // --trace records the served bus: the frames the server takes from it and those its devices send.
+  if (ctx.trace().recording()) {
+    BusTrace& trace = ctx.trace();
+    server.onFrame = [&trace](const CanMsg& msg, bool transmitted) {
+      trace.frame(msg, transmitted, std::chrono::system_clock::now());
+    };
+  }
   if (!server.start())
     throw CliFailure(QStringLiteral("Cannot serve on %1: %2").arg(channel, server.errorString()));
   ctx.err() << "serving " << simulation.devicesText() << " on " << channel << '\n';
@@ -77,11 +87,21 @@ int runSimServe(CliContext& ctx, QStringList args) {
     }
     if (!run(reader.feed(QByteArrayView(buf, qsizetype(n))))) input.setEnabled(false);
   });
-  return QCoreApplication::exec();
+  // SIGINT and SIGTERM end the server as "quit" does, so that the trace is complete.
+  CliInterrupt::setPolled(true);
+  QTimer interrupted;
+  QObject::connect(&interrupted, &QTimer::timeout, [] {
+    if (CliInterrupt::requested()) QCoreApplication::quit();
+  });
+  interrupted.start(50);
+  const int rc = QCoreApplication::exec();
+  return CliInterrupt::requested() ? CliInterrupt::exitCode() : rc;
 }
 
 const CliCommandRegistrar reg(QStringLiteral("sim"),
-                              QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES]"),
+                              QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES] [--trace FILE]\n"
+                                             "      control lines on stdin: list, reset NODE, fault NODE OPTION|none,\n"
+                                             "      pressure NODE BAR, temperature NODE DEGREES, state NODE, quit"),
                               runSimServe);
 
 }  // namespace

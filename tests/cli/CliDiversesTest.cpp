@@ -15,7 +15,7 @@ TEST(CliDiverses, ToolsOnTheSimulatedBus) {
       {{"--channel", "sim:3=CRVJ1939", "--node", "3", "j1939-service"}, 0, "HEX:    00000001\nUINT32: 1\n"},
       {{"--channel", "sim:1=TXB", "--lang", "de", "lanter"}, 1, "Adr. 0x01: 0x00\nAdr. 0x1E: 0xFE\n"},
       {{"--channel", "sim:1=TXB", "can", "send", "123", "01", "AB"}, 0, "No error"},
-      {{"--channel", "sim:1=TXB", "can", "send", "123", "100"}, 1, "Range check error"},
+      {{"--channel", "sim:1=TXB", "can", "send", "123", "100"}, 2, "sendaro-cli: BYTE 1: \"100\" is not a byte"},
       {{"--channel", "sim:1=TXB", "can", "status"}, 0, "OK"},
       {{"--channel", "sim:1=TXB", "eeprom", "write-list", "C0=5A", "C1=01"}, 0, ""},
       {{"--channel", "sim:1=TXB", "eeprom", "write-list", "C0=5A", "C1=G1"},
