@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "CliTestSupport.h"
 
@@ -141,6 +143,46 @@ TEST(CliConventions, TheBusServerRecordsTheServedBus) {
   ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
   EXPECT_TRUE(lines[0].endsWith(" 607#4018100100000000 R")) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].endsWith(" 587#4318100123010000 T")) << lines[1].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliMonitor, ListsTheFramesOfTheBusAsCandumpOrDecoded) {
+  ServedBus bus(QStringLiteral("7=FOREIGN"));
+  ASSERT_TRUE(bus.ready) << bus.log.toStdString();
+  for (const bool decode : {false, true}) {
+    QStringList args{"--lang", "en", "--channel", bus.channel, "monitor", "--count", "2", "--duration", "20"};
+    if (decode) args << "--decode";
+    QProcess monitor;
+    monitor.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), args);
+    ASSERT_TRUE(monitor.waitForStarted());
+    // Another program's exchange on the shared bus, until the monitor has seen it.
+    for (int i = 0; i < 20 && !monitor.waitForFinished(250); ++i)
+      bus.run({"--node", "7", "sdo", "read", "1018", "1"});
+    ASSERT_TRUE(monitor.waitForFinished(5000));
+    EXPECT_EQ(monitor.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(monitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    if (decode) {
+      EXPECT_TRUE(lines[0].contains("SDO read request, node 7: 1018/01")) << lines[0].toStdString();
+    } else {
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d+\\.\\d{6}\\) can0 607#4018100100000000 R$"))
+                      .match(lines[0])
+                      .hasMatch())
+          << lines[0].toStdString();
+      EXPECT_TRUE(lines[1].endsWith(" can0 587#4318100123010000 R")) << lines[1].toStdString();
+    }
+  }
+  // Ctrl-C ends an endless listing with the status of SIGINT.
+  QProcess endless;
+  endless.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), {"--channel", bus.channel, "monitor"});
+  ASSERT_TRUE(endless.waitForStarted());
+  QThread::msleep(300);
+  ::kill(pid_t(endless.processId()), SIGINT);
+  ASSERT_TRUE(endless.waitForFinished(5000));
+  EXPECT_EQ(endless.exitCode(), 130);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(CliEveryCommand, JsonOnBothStreamsAndANodeInEveryDeviceResult) {
       {{"lanter"}, 1, true},
       {{"--node", "9", "--timeout", "20", "info"}, 1, true},
       {{"--channel", "sim:7=FOREIGN", "scan", "--from", "1", "--to", "3", "--scan-timeout", "20"}, 1, true},
-      {{"monitor", "--count", "3"}, 0, false},
+      {{"monitor", "--count", "3", "--duration", "0.3"}, 0, false},
   };
   for (const auto& c : cases) {
     const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
