@@ -1,6 +1,7 @@
 // libFuzzer target for the reader of factory calibration record files: any input is a record file's
-// contents, read from memory (the file layer only hands the bytes over). Listing every run and reading its old registers must never crash, and a register value that
-// is accepted must be a number the register can hold as read (finite floats).
+// contents, read from memory (the file layer only hands the bytes over). Listing every run and reading its
+// old registers must never crash, and a register value that is accepted must be a number the register can
+// hold as read (finite floats).
 #include <QByteArray>
 #include <cmath>
 #include <cstddef>

@@ -107,7 +107,7 @@ QByteArray BusTrace::CandumpLine(const CanMsg& msg, const QByteArray& interfaceN
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
   char buf[96];
   const int n = std::snprintf(buf, sizeof buf, "(%lld.%06lld) ", static_cast<long long>(us / 1000000),
-                        static_cast<long long>(us % 1000000));
+                              static_cast<long long>(us % 1000000));
   QByteArray line(buf, n);
   line += interfaceName;
   line += ' ';

@@ -71,7 +71,8 @@ CliArguments::CliArguments(QStringList args) {
   args = SplitAssignments(args);
   // The language first, so that every later message is in it.
   for (qsizetype i = 0; i + 1 < args.size(); ++i)
-    if (args.at(i) == QLatin1String("--lang") && !args.at(i + 1).isEmpty()) takeGlobal(args.at(i), args.at(i + 1));
+    if (args.at(i) == QLatin1String("--lang") && !args.at(i + 1).isEmpty())
+      takeGlobal(args.at(i), args.at(i + 1));
   options.language = ResourceHandler.mLanguageId;
 
   // Global options before the command word.

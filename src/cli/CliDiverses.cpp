@@ -32,7 +32,8 @@ CanMsg FrameOfBytes(const QStringList& args) {
   CanMsg msg;
   bool ok = false;
   msg.Id = args.at(0).toUInt(&ok, 16);
-  if (!ok || msg.Id > 0x7FF || args.at(0).size() > 3) throw CliUsageError(T(2411).arg(QStringLiteral("ID"), args.at(0)));
+  if (!ok || msg.Id > 0x7FF || args.at(0).size() > 3)
+    throw CliUsageError(T(2411).arg(QStringLiteral("ID"), args.at(0)));
   for (qsizetype i = 1; i < args.size(); ++i) {
     const uint byte = args.at(i).toUInt(&ok, 16);
     if (!ok || byte > 0xFF || args.at(i).size() > 2)
@@ -58,7 +59,7 @@ int runCan(CliContext& ctx, QStringList args) {
   if (args.isEmpty() || args.size() > 9)
     throw CliUsageError(QStringLiteral("can send needs FRAME, or ID and 0..8 bytes"));
   CanMsg msg = args.size() == 1 && args.first().contains(QLatin1Char('#')) ? FrameArgument(args.first())
-                                                                            : FrameOfBytes(args);
+                                                                           : FrameOfBytes(args);
   const uint32_t rc = ctx.master().WriteFrame(msg);
   if (rc != CAN_ERR_OK) throw CliFailure(tCANopenPEAK::DecodePEAKError(rc), SDO_DRIVER_ERROR, rc);
   ctx.result(tCANopenPEAK::DecodePEAKError(rc),

@@ -1,6 +1,5 @@
 // eeprom read [--ise] [--out FILE] | eeprom write FILE [--ise]: the EEPROM editor's passes and dump files
 
-
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "common/TResourceHandler.h"

@@ -42,8 +42,7 @@ const QList<Group>& Groups() {
 
 void CliHelp::print(std::FILE* to, const CliCommand* only) {
   if (only) {
-    Line(to, QStringLiteral("usage: sendaro-cli [GLOBAL OPTION...] ") + only->name +
-                 QStringLiteral(" ..."));
+    Line(to, QStringLiteral("usage: sendaro-cli [GLOBAL OPTION...] ") + only->name + QStringLiteral(" ..."));
     Usage(to, *only, "  ");
     return;
   }

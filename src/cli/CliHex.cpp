@@ -1,10 +1,10 @@
 // hex FILE [--bin OUT] [--listing]
 
 #include <QJsonObject>
-#include "common/TResourceHandler.h"
-#include "common/tFileAccess.h"
 
 #include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
+#include "common/tFileAccess.h"
 #include "firmware/ProgramMemory.h"
 
 namespace {
@@ -31,8 +31,10 @@ int runHex(CliContext& ctx, QStringList args) {
   if (listing) {
     // One result per listing line "AAAA BB".
     for (const QString& line : memory.Listing(result.listed))
-      ctx.result(line, QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0).toInt(nullptr, 16)},
-                                   {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1).toInt(nullptr, 16)}});
+      ctx.result(
+          line,
+          QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0).toInt(nullptr, 16)},
+                      {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1).toInt(nullptr, 16)}});
   } else {
     const QString first = QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper();
     QJsonObject fields{{QStringLiteral("file"), result.fileName},

@@ -48,13 +48,15 @@ int runMonitor(CliContext& ctx, QStringList args) {
   const QString countText = TakeOption(args, QStringLiteral("--count"));
   const QString durationText = TakeOption(args, QStringLiteral("--duration"));
   RequireNoMoreArgs(args);
-  const qint64 count = countText.isNull() ? 0 : ParseInteger(countText, QStringLiteral("--count"), 1, 1LL << 40);
+  const qint64 count =
+      countText.isNull() ? 0 : ParseInteger(countText, QStringLiteral("--count"), 1, 1LL << 40);
   double seconds = 0.0;
   if (!durationText.isNull()) {
     bool ok = false;
     seconds = QLocale::c().toDouble(durationText, &ok);
     if (!ok || !(seconds > 0.0) || seconds > 1e7)
-      throw CliUsageError(QStringLiteral("--duration: \"%1\" is not a number of seconds above 0").arg(durationText));
+      throw CliUsageError(
+          QStringLiteral("--duration: \"%1\" is not a number of seconds above 0").arg(durationText));
   }
 
   ctx.openAdapter();
@@ -63,16 +65,19 @@ int runMonitor(CliContext& ctx, QStringList args) {
   PcanDriver& driver = PcanDriver::process();
   driver.addTap(&tap);
   CliInterrupt::setPolled(true);
-  const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+  const auto end =
+      clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
   qint64 listed = 0;
-  while (!CliInterrupt::requested() && (count == 0 || listed < count) && (seconds == 0.0 || clock::now() < end)) {
+  while (!CliInterrupt::requested() && (count == 0 || listed < count) &&
+         (seconds == 0.0 || clock::now() < end)) {
     KeepBusRead(std::chrono::milliseconds(50));
     qint64 dropped = 0;
     for (const CliMonitorTap::Frame& f : tap.take(dropped)) {
       if (count != 0 && listed >= count) break;
       ++listed;
-      const QString line = decode ? CanFrameDecoder::MonitorLine(f.msg, f.transmitted, f.when)
-                                  : QString::fromLatin1(BusTrace::CandumpLine(f.msg, iface, f.when, f.transmitted));
+      const QString line =
+          decode ? CanFrameDecoder::MonitorLine(f.msg, f.transmitted, f.when)
+                 : QString::fromLatin1(BusTrace::CandumpLine(f.msg, iface, f.when, f.transmitted));
       ctx.result(line, FrameFields(f));
     }
     if (dropped > 0) ctx.note(ResourceHandler.getResourceString(2169).arg(dropped));
@@ -83,10 +88,11 @@ int runMonitor(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar reg(
     QStringLiteral("monitor"),
-    QStringLiteral("monitor [--decode] [--count N] [--duration S]\n"
-                   "                              lists the frames on the bus as they pass (candump log\n"
-                   "                              format; --decode: described as the monitor pane does) until\n"
-                   "                              N frames, S seconds or Ctrl-C (exit status 130)"),
+    QStringLiteral(
+        "monitor [--decode] [--count N] [--duration S]\n"
+        "                              lists the frames on the bus as they pass (candump log\n"
+        "                              format; --decode: described as the monitor pane does) until\n"
+        "                              N frames, S seconds or Ctrl-C (exit status 130)"),
     runMonitor);
 
 }  // namespace

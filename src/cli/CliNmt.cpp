@@ -31,7 +31,8 @@ int runNmt(CliContext& ctx, QStringList args) {
   return 0;
 }
 
-const CliCommandRegistrar reg(QStringLiteral("nmt"), QStringLiteral("nmt start|stop|preop|reset|reset-comm   to --node; --node 0: all nodes"),
-                              runNmt);
+const CliCommandRegistrar reg(
+    QStringLiteral("nmt"),
+    QStringLiteral("nmt start|stop|preop|reset|reset-comm   to --node; --node 0: all nodes"), runNmt);
 
 }  // namespace

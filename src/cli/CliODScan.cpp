@@ -95,9 +95,11 @@ int runODScan(CliContext& ctx, QStringList args) {
   const QList<ODScanEntry> entries = scanner.Scan(*ranges);
   if (lost) {
     ctx.out().flush();
-    const QString text = T(2408).arg(dmu.mNodeID).arg(CliMessage::Hex(lost->index, 4), CliMessage::Hex(lost->subindex, 2));
-    throw CliFailure(text + QLatin1Char('\n') + DeviceErrorText(lost->result, lost->data, lost->canErr, dmu.mNodeID),
-                     lost->result, lost->result == SDO_DRIVER_ERROR ? lost->canErr : 0);
+    const QString text =
+        T(2408).arg(dmu.mNodeID).arg(CliMessage::Hex(lost->index, 4), CliMessage::Hex(lost->subindex, 2));
+    throw CliFailure(
+        text + QLatin1Char('\n') + DeviceErrorText(lost->result, lost->data, lost->canErr, dmu.mNodeID),
+        lost->result, lost->result == SDO_DRIVER_ERROR ? lost->canErr : 0);
   }
   lines << ODScanText::EndLine(QDateTime::currentDateTime(), locale);
   if (!json) ctx.out() << lines.last() << '\n';

@@ -74,8 +74,9 @@ int runPressure(CliContext& ctx, QStringList args) {
   return CliInterrupt::exitCode();
 }
 
-const CliCommandRegistrar reg(QStringLiteral("pressure"),
-                              QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted"),
-                              runPressure);
+const CliCommandRegistrar reg(
+    QStringLiteral("pressure"),
+    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted"),
+    runPressure);
 
 }  // namespace

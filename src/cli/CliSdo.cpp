@@ -69,7 +69,8 @@ int runSdo(CliContext& ctx, QStringList args) {
   fields.insert(QStringLiteral("uint32"), qint64(data));
   fields.insert(QStringLiteral("int32"), qint64(int32_t(data)));
   const double asFloatValue = double(std::bit_cast<float>(data));
-  fields.insert(QStringLiteral("float"), std::isfinite(asFloatValue) ? QJsonValue(asFloatValue) : QJsonValue());
+  fields.insert(QStringLiteral("float"),
+                std::isfinite(asFloatValue) ? QJsonValue(asFloatValue) : QJsonValue());
   fields.insert(QStringLiteral("string"), lines.last().mid(lines.last().indexOf(QLatin1Char(':')) + 2));
   ctx.result(lines.join(QLatin1Char('\n')), fields);
   return 0;

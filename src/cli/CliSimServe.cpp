@@ -98,10 +98,11 @@ int runSimServe(CliContext& ctx, QStringList args) {
   return CliInterrupt::requested() ? CliInterrupt::exitCode() : rc;
 }
 
-const CliCommandRegistrar reg(QStringLiteral("sim"),
-                              QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES] [--trace FILE]\n"
-                                             "      control lines on stdin: list, reset NODE, fault NODE OPTION|none,\n"
-                                             "      pressure NODE BAR, temperature NODE DEGREES, state NODE, quit"),
-                              runSimServe);
+const CliCommandRegistrar reg(
+    QStringLiteral("sim"),
+    QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES] [--trace FILE]\n"
+                   "      control lines on stdin: list, reset NODE, fault NODE OPTION|none,\n"
+                   "      pressure NODE BAR, temperature NODE DEGREES, state NODE, quit"),
+    runSimServe);
 
 }  // namespace

@@ -23,7 +23,8 @@ void SetError(QString* pError, const QString& pText) {
 
 QString tFileAccess::TargetProblem(const QString& pPath) {
   struct stat st {};
-  if (::stat(QFile::encodeName(pPath).constData(), &st) != 0) return {};  // free (or not reachable: open says)
+  if (::stat(QFile::encodeName(pPath).constData(), &st) != 0)
+    return {};  // free (or not reachable: open says)
   if (S_ISREG(st.st_mode)) return {};
   return ResourceHandler.getResourceString(kNotRegularTarget).arg(pPath);
 }

@@ -1,7 +1,6 @@
 // The conventions of command-line tools: --version, a command's own help, --option=value, global options
 // after the command, cansend's frames, NMT to all nodes, and the ends at SIGINT and SIGTERM.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QFile>
@@ -122,7 +121,8 @@ TEST(CliConventions, SignalsEndTheRunWithTheTraceWritten) {
     // Every frame up to the signal is in the trace: as many answers as requests, each line whole.
     const QStringList lines = FileLines(trace);
     ASSERT_GE(lines.size(), 6) << what;
-    for (const QString& line : lines) EXPECT_TRUE(line.endsWith(" T") || line.endsWith(" R")) << line.toStdString();
+    for (const QString& line : lines)
+      EXPECT_TRUE(line.endsWith(" T") || line.endsWith(" R")) << line.toStdString();
   }
 }
 
@@ -163,7 +163,8 @@ TEST(CliMonitor, ListsTheFramesOfTheBusAsCandumpOrDecoded) {
       bus.run({"--node", "7", "sdo", "read", "1018", "1"});
     ASSERT_TRUE(monitor.waitForFinished(5000));
     EXPECT_EQ(monitor.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(monitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(monitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     if (decode) {
       EXPECT_TRUE(lines[0].contains("SDO read request, node 7: 1018/01")) << lines[0].toStdString();

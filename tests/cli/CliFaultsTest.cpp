@@ -1,7 +1,6 @@
 // What a script must not be misled by: special files in place of output files, inputs that never end,
 // a bus trace that cannot be written, a node lost during a scan, an empty bus, a failing customer test.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
@@ -63,7 +62,9 @@ TEST(CliFaults, ADumpFileIsReadBoundedAndOnlyFromARegularFile) {
   const struct {
     QString file;
     const char* reason;
-  } cases[] = {{"/dev/zero", "is not a regular file"}, {fifo, "is not a regular file"}, {big, "more than 65536 bytes"}};
+  } cases[] = {{"/dev/zero", "is not a regular file"},
+               {fifo, "is not a regular file"},
+               {big, "more than 65536 bytes"}};
   for (const auto& c : cases) {
     QElapsedTimer t;
     t.start();
@@ -79,16 +80,18 @@ TEST(CliFaults, ABusTraceThatCannotBeWrittenFailsTheRun) {
   const QString trace = dir.filePath("bus.log");
   // A file-size limit far below what a search of the bus records.
   QProcess p;
-  p.start(QStringLiteral("/bin/sh"), {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"",
-                                      QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), "--json", "--lang", "en",
-                                      "--channel", kBus, "--trace", trace, "scan", "--scan-timeout", "5"});
+  p.start(
+      QStringLiteral("/bin/sh"),
+      {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
+       "--json", "--lang", "en", "--channel", kBus, "--trace", trace, "scan", "--scan-timeout", "5"});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_EQ(p.exitCode(), 1);
   const QStringList lines = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   const QJsonObject error = QJsonDocument::fromJson(lines.last().toUtf8()).object();
   EXPECT_EQ(error["exitCode"].toInt(), 1);
-  EXPECT_TRUE(error["text"].toString().startsWith("The bus trace cannot be written")) << lines.last().toStdString();
+  EXPECT_TRUE(error["text"].toString().startsWith("The bus trace cannot be written"))
+      << lines.last().toStdString();
 }
 
 TEST(CliFaults, TheTimedSimulationIsAChannelOfEveryCommand) {
