@@ -42,6 +42,11 @@ bool BusTrace::start(const QString& fileName, const QString& interfaceName) {
   return true;
 }
 
+void BusTrace::setInterfaceName(const QString& interfaceName) {
+  std::lock_guard lock(mMutex);
+  mInterface = interfaceName.toUtf8();
+}
+
 void BusTrace::flush() {
   std::lock_guard lock(mMutex);
   writeOutLocked();
@@ -75,9 +80,9 @@ QString BusTrace::errorText() const {
 }
 
 void BusTrace::frame(const CanMsg& msg, bool transmitted, time_point when) {
-  const QByteArray line = CandumpLine(msg, mInterface, when, transmitted);
   std::lock_guard lock(mMutex);
   if (!mFile) return;
+  const QByteArray line = CandumpLine(msg, mInterface, when, transmitted);
   mBuffer += line;
   mBuffer += '\n';
   if (mBuffer.size() >= cBufferLimit) writeOutLocked();

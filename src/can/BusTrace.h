@@ -32,6 +32,8 @@ class BusTrace : public ICanFrameTap {
   bool start(const QString& fileName, const QString& interfaceName);
   // Writes out what is collected so far (any thread, for a program that is about to end).
   void flush();
+  // The interface name of the lines from now on.
+  void setInterfaceName(const QString& interfaceName);
   // Stops recording and closes the file; false with errorText() when a write failed meanwhile.
   bool stop();
   bool recording() const { return mWriter.joinable(); }

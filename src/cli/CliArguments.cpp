@@ -33,9 +33,10 @@ bool IsHelp(const QString& a) {
   return a == QLatin1String("--help") || a == QLatin1String("-h");
 }
 
-// Global options that commands also have for themselves: after the command word they are the command's.
-bool CommandsHaveToo(const QString& name) {
-  return name == QLatin1String("--channel") || name == QLatin1String("--bitrate");
+// The global options that a command also has for itself: after its command word they are the command's.
+bool CommandHas(const QString& command, const QString& name) {
+  return (command == QLatin1String("config") && name == QLatin1String("--bitrate")) ||
+         (command == QLatin1String("sim") && name == QLatin1String("--channel"));
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ CliArguments::CliArguments(QStringList args) {
       args.removeAt(i);
       continue;
     }
-    if (IsGlobalOption(a) && !CommandsHaveToo(a) && i + 1 < args.size()) {
+    if (IsGlobalOption(a) && !CommandHas(command, a) && i + 1 < args.size()) {
       if (args.at(i + 1).isEmpty()) throw CliUsageError(T(2400).arg(a));
       takeGlobal(a, args.at(i + 1));
       args.remove(i, 2);

@@ -6,9 +6,9 @@
 #include "cli/CliContext.h"
 
 // The command line of sendaro-cli taken apart: "--name=value" is "--name value"; an empty argument is a
-// usage error; the global options stand before the command word, and those that no command has for its
-// own (--node, --timeout, --hardware, --lang, --trace; --json anywhere) are taken after it too. Raises
-// CliUsageError.
+// usage error; the global options stand before the command word and are taken after it too (--json
+// anywhere), except where the command has an option of the same name (config --bitrate, sim serve
+// --channel). Raises CliUsageError.
 class CliArguments {
  public:
   explicit CliArguments(QStringList pArgs);

@@ -14,9 +14,10 @@ namespace {
 std::atomic<int> gSignal{0};
 std::atomic<bool> gPolled{false};
 int gPipe[2] = {-1, -1};
-std::mutex gMutex;
-std::condition_variable gWake;
-std::function<void()> gFlush;
+// Never destroyed: the watcher may still wait on them while the program ends.
+std::mutex& gMutex = *new std::mutex;
+std::condition_variable& gWake = *new std::condition_variable;
+std::function<void()>& gFlush = *new std::function<void()>;
 
 void onSignal(int sig) {
   int expected = 0;

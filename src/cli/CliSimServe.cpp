@@ -44,6 +44,7 @@ int runSimServe(CliContext& ctx, QStringList args) {
   // --trace records the served bus: the frames the server takes from it and those its devices send.
   if (ctx.trace().recording()) {
     BusTrace& trace = ctx.trace();
+    trace.setInterfaceName(BusTrace::InterfaceName(channel));
     server.onFrame = [&trace](const CanMsg& msg, bool transmitted) {
       trace.frame(msg, transmitted, std::chrono::system_clock::now());
     };

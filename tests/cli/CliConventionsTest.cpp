@@ -59,7 +59,7 @@ TEST(CliConventions, OptionsWithEqualsAndGlobalOptionsAfterTheCommand) {
   const QStringList cases[] = {
       {"--channel=sim:7=FOREIGN", "--node=7", "sdo", "read", "1018", "1"},
       {"--channel", "sim:7=FOREIGN", "sdo", "read", "1018", "1", "--node", "7"},
-      {"--channel", "sim:7=FOREIGN", "sdo", "read", "--node=7", "--timeout=50", "1018", "1"},
+      {"sdo", "read", "--node=7", "--timeout=50", "1018", "1", "--channel=sim:7=FOREIGN"},
   };
   for (const QStringList& args : cases) {
     const CliRun r = RunCli(args);

@@ -126,7 +126,6 @@ TEST(CliFaults, EmptyResultsAndFailuresSayWhy) {
       {{"--channel", "sim:7=FOREIGN", "scan", "--to", "5", "--scan-timeout", "10"}, 1, "No node answered"},
       {{"--channel", kBus, "flash", ""}, 2, "needs a value"},
       {{"--channel", kBus, "lanter"}, 1, "Programming is faulty!"},
-      {{"--channel", kBus, "nmt", "start", "--bitrate", "4"}, 2, "goes before the command"},
       {{"--channel", kBus, "--node", "0", "info"}, 2, "goes only with nmt"},
       {{"--channel", kBus, "can", "send", "12#11"}, 2, "FRAME: \"12#11\" is not a CAN frame"},
       {{"--channel", kBus, "can", "send", "123", "100"}, 2, "BYTE 1: \"100\" is not a byte"},
