@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -51,19 +52,20 @@ int runSimServe(CliContext& ctx, QStringList args) {
   }
   if (!server.start())
     throw CliFailure(QStringLiteral("Cannot serve on %1: %2").arg(channel, server.errorString()));
-  ctx.err() << "serving " << simulation.devicesText() << " on " << channel << '\n';
-  ctx.err().flush();
+  ctx.note(QStringLiteral("serving %1 on %2").arg(simulation.devicesText(), channel));
 
   // Control lines on stdin, one per line (see SimControl); "quit" stops the server, end of input leaves
   // it serving until it is killed.
   sim::SimControlLineReader reader;
+  // The answer line of each control line (with --json an object {"answer": ...}).
+  auto answer = [&ctx](const QString& text) {
+    ctx.result(text, QJsonObject{{QStringLiteral("answer"), text}});
+  };
   auto run = [&](const QList<sim::SimControlLineReader::Line>& lines) {
     for (const auto& line : lines) {
       if (line.tooLong) {
-        ctx.out() << QStringLiteral("error: control line longer than %1 bytes")
-                         .arg(sim::SimControlLineReader::kMaxLine)
-                  << '\n';
-        ctx.out().flush();
+        answer(QStringLiteral("error: control line longer than %1 bytes")
+                   .arg(sim::SimControlLineReader::kMaxLine));
         continue;
       }
       if (line.text.trimmed().isEmpty()) continue;
@@ -71,8 +73,7 @@ int runSimServe(CliContext& ctx, QStringList args) {
         QCoreApplication::quit();
         return false;
       }
-      ctx.out() << sim::RunSimControl(simulation, line.text) << '\n';
-      ctx.out().flush();
+      answer(sim::RunSimControl(simulation, line.text));
       server.schedulePump();  // a fault or a reset may need the bus looked at
     }
     return true;
