@@ -145,9 +145,11 @@ TEST(CliEveryCommand, JsonOnBothStreamsAndANodeInEveryDeviceResult) {
     const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
     const CliRun r = RunCli(QStringList{"--json", "--lang", "de", "--channel", kBus} + c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
-    for (const QJsonObject& o : JsonLines(r.out, what))
-      if (c.deviceResult)
+    for (const QJsonObject& o : JsonLines(r.out, what)) {
+      if (c.deviceResult) {
         EXPECT_TRUE(o.contains("node")) << what << ": " << QJsonDocument(o).toJson().toStdString();
+      }
+    }
     const auto err = JsonLines(r.err, what);
     if (c.exitCode != 0) {
       ASSERT_FALSE(err.isEmpty()) << what;

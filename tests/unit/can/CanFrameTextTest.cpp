@@ -1,6 +1,8 @@
 // The cansend frame notation: what is taken, what is refused, and that a frame reads back as written.
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include "can/CanFrameText.h"
 
 TEST(CanFrameText, TakesTheNotationOfCansend) {
