@@ -76,6 +76,10 @@ void CliHelp::print(std::FILE* to, const CliCommand* only) {
   Line(to, T(2432));
 }
 
+void CliHelp::printUsage(std::FILE* to) {
+  Line(to, T(2420).section(u'\n', 0, 1));
+}
+
 void CliHelp::printVersion() {
   std::printf("sendaro-cli %s\n", SENDARO_VERSION);
 }

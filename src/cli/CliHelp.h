@@ -9,5 +9,7 @@ struct CliCommand;
 class CliHelp {
  public:
   static void print(std::FILE* pTo, const CliCommand* pOnly = nullptr);
+  // The usage lines only (after a usage error where no command was named yet).
+  static void printUsage(std::FILE* pTo);
   static void printVersion();
 };

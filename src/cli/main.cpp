@@ -74,7 +74,12 @@ int main(int argc, char** argv) {
     return Run(*command, line);
   } catch (const CliUsageError& e) {
     CliMessage::printError(2, QStringLiteral("sendaro-cli: ") + QString::fromStdString(e.what()));
-    if (!CliMessage::json()) CliHelp::print(stderr, command);
+    if (!CliMessage::json()) {
+      if (command)
+        CliHelp::print(stderr, command);
+      else
+        CliHelp::printUsage(stderr);
+    }
     return 2;
   } catch (const CliFailure& e) {
     CliMessage::printError(1, QString::fromUtf8(e.what()), e.resultCode(), e.code());
