@@ -161,8 +161,8 @@ TEST(CliMonitor, ListsTheFramesOfTheBusAsCandumpOrDecoded) {
     // Another program's exchange on the shared bus, until the monitor has seen it.
     for (int i = 0; i < 20 && !monitor.waitForFinished(250); ++i)
       bus.run({"--node", "7", "sdo", "read", "1018", "1"});
-    ASSERT_TRUE(monitor.waitForFinished(5000));
-    EXPECT_EQ(monitor.exitCode(), 0);
+    ASSERT_TRUE(monitor.state() == QProcess::NotRunning || monitor.waitForFinished(5000));
+    EXPECT_EQ(monitor.exitCode(), 0) << monitor.readAllStandardError().toStdString();
     const QStringList lines =
         QString::fromUtf8(monitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);

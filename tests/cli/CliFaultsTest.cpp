@@ -124,7 +124,7 @@ TEST(CliFaults, EmptyResultsAndFailuresSayWhy) {
     const char* text;
   } cases[] = {
       {{"--channel", "sim:7=FOREIGN", "scan", "--to", "5", "--scan-timeout", "10"}, 1, "No node answered"},
-      {{"--channel", kBus, "flash", ""}, 2, "needs a value"},
+      {{"--channel", kBus, "flash", ""}, 2, "an empty argument"},
       {{"--channel", kBus, "lanter"}, 1, "Programming is faulty!"},
       {{"--channel", kBus, "--node", "0", "info"}, 2, "goes only with nmt"},
       {{"--channel", kBus, "can", "send", "12#11"}, 2, "FRAME: \"12#11\" is not a CAN frame"},

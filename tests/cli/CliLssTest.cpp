@@ -30,7 +30,8 @@ TEST(CliLss, IdentityAndGlobal) {
 
   r = RunCli({"--json", "--channel", kBus, "lss", "global", "configuration"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(Json(r.out), QJsonObject({{"lss", "global"}, {"mode", "configuration"}}));
+  EXPECT_EQ(Json(r.out),
+            QJsonObject({{"node", 0}, {"ok", true}, {"lss", "global"}, {"mode", "configuration"}}));
 }
 
 TEST(CliLss, SelectiveConfirmedTimedOutAndUnderBabble) {
