@@ -1,10 +1,8 @@
 // libFuzzer target for the reader of factory calibration record files: any input is a record file's
-// contents. Listing every run and reading its old registers must never crash, and a register value that
-// is accepted must be a number the register can hold as read (finite floats).
+// contents, read from memory (the file layer only hands the bytes over). Listing every run and reading its
+// old registers must never crash, and a register value that is accepted must be a number the register can
+// hold as read (finite floats).
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +11,8 @@
 #include "calibration/CalibrationRecordFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                               ? QStringLiteral("/dev/shm/record_fuzz-XXXXXX")
-                               : QDir::tempPath() + QStringLiteral("/record_fuzz-XXXXXX"));
-  const QString path = dir.filePath(QStringLiteral("0815 14-37.ini"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-  }
-  const tCalibrationRecordFile record(path);
+  const tCalibrationRecordFile record = tCalibrationRecordFile::FromData(
+      QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   const int n = record.SectionCount();
   for (int s = 0; s <= n + 1; ++s) {
     (void)record.Date(s);

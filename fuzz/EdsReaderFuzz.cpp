@@ -11,6 +11,8 @@
 #include "device/EdsWriter.h"
 #include "device/ODScanner.h"
 
+constexpr size_t kEntries = 48;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QString error;
@@ -24,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if ((o.objectType == 0x8 || o.objectType == 0x9) && !o.subs.contains(0)) std::abort();
   }
 
-  // The same bytes as scan entries of 8 bytes each: index, subindex, size, result, value.
+  // The first bytes as scan entries of 8 bytes each: index, subindex, size, result, value. A few dozen
+  // entries reach every kind of object and list; more would only make the round trip slower.
   QList<ODScanEntry> entries;
-  for (size_t at = 0; at + 8 <= size; at += 8) {
+  for (size_t at = 0; at + 8 <= size && at < 8 * kEntries; at += 8) {
     ODScanEntry e;
     e.index = uint16_t(data[at] | data[at + 1] << 8);
     e.subindex = data[at + 2];

@@ -1,6 +1,8 @@
-// libFuzzer target for the EEPROM dump-file reader: any input is a .mch file's contents. A file is taken
+// libFuzzer target for the EEPROM dump-file reader: any input is a .mch file's contents, read through the
+// bounded read of the commands (more than a dump file holds is refused). A file is taken
 // whole (256 texts that survive a save and a load unchanged) or refused; the checksums of whatever cells
 // it holds never crash.
+#include <QBuffer>
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +12,18 @@
 #include "eeprom/EepromImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray contents(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const auto cells = EepromDumpFile::Parse(contents);
+  QByteArray contents(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  // The same bounded read as the commands and the EEPROM page.
+  QBuffer buffer(&contents);
+  buffer.open(QIODevice::ReadOnly);
+  QString error;
+  const auto cells = EepromDumpFile::Read(buffer, &error);
   if (!cells) {
-    if (contents.count('\n') >= 256) std::abort();
+    if (contents.size() > EepromDumpFile::kMaxFileSize) {
+      if (error.isEmpty()) std::abort();
+    } else if (contents.count('\n') >= 256) {
+      std::abort();
+    }
     return 0;
   }
   if (cells->size() != EepromDumpFile::kLines) std::abort();

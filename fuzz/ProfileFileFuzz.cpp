@@ -1,9 +1,7 @@
-// libFuzzer target for the profile-file reader: any input is a settings file's contents. Every section
-// and key it lists must be found again, and a write must leave every other line byte for byte as it was.
+// libFuzzer target for the profile-file reader: any input is a settings file's contents, read from memory
+// (the file layer only hands the bytes over). Every section and key it lists must be found again, and a
+// write must leave every other line byte for byte as it was.
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,19 +9,8 @@
 #include "common/TProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // In memory where the system offers it: every write of the profile file is synced to disk.
-  static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                               ? QStringLiteral("/dev/shm/profile_fuzz-XXXXXX")
-                               : QDir::tempPath() + QStringLiteral("/profile_fuzz-XXXXXX"));
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    f.write(bytes);
-  }
-
-  TProfileFile ini(path);
+  TProfileFile ini = TProfileFile::FromData(bytes);
   if (ini.data() != bytes) std::abort();
   QString firstSection;
   for (const QString& section : ini.sections()) {
@@ -41,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString fresh = QStringLiteral("Fuzz_Section_%1").arg(ini.sections().size());
   if (!ini.hasSection(fresh)) {
     if (!ini.writeString(fresh, QStringLiteral("Key"), QStringLiteral("a;b\\c"))) std::abort();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) std::abort();
-    const QByteArray after = f.readAll();
+    const QByteArray after = ini.data();
     if (!after.startsWith(bytes)) std::abort();
-    if (TProfileFile(path).readString(fresh, QStringLiteral("Key")) != QStringLiteral("a;b\\c")) std::abort();
+    if (TProfileFile::FromData(after).readString(fresh, QStringLiteral("Key")) != QStringLiteral("a;b\\c"))
+      std::abort();
   }
   // A changed value of a key that exists: reads back as written.
   if (!firstSection.isEmpty() && !ini.keys(firstSection).isEmpty()) {
     const QString key = ini.keys(firstSection).front();
     if (!ini.writeString(firstSection, key, QStringLiteral(" x=\"y\" "))) std::abort();
-    if (TProfileFile(path).readString(firstSection, key) != QStringLiteral(" x=\"y\" ")) std::abort();
+    if (TProfileFile::FromData(ini.data()).readString(firstSection, key) != QStringLiteral(" x=\"y\" "))
+      std::abort();
   }
   return 0;
 }

@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           qt6-translations-l10n
           libgtest-dev libgmock-dev libbenchmark-dev clang
           xvfb xauth libgl1-mesa-dri fonts-dejavu-core libsocketcan2 iproute2
-          qt6-translations-l10n dpkg-dev
+          qt6-translations-l10n dpkg-dev help2man desktop-file-utils
           qemu-system-x86 busybox-static can-utils python3-can)
 missing=()
 for p in "${packages[@]}"; do

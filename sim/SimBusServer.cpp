@@ -76,13 +76,15 @@ void SimBusServer::schedulePump() {
 
 void SimBusServer::receive(const CanMsg& msg) {
   if (!mDevice || mForwarding) return;
-  mDevice->writeFrame(FrameOfCanMsg(msg));
+  if (mDevice->writeFrame(FrameOfCanMsg(msg)) && onFrame) onFrame(msg, true);
 }
 
 void SimBusServer::takeFrames() {
   while (mDevice && mDevice->framesAvailable() > 0) {
     CanMsg msg;
-    if (CanMsgOfFrame(mDevice->readFrame(), msg)) Simulation::instance().bus().send(this, msg);
+    if (!CanMsgOfFrame(mDevice->readFrame(), msg)) continue;
+    if (onFrame) onFrame(msg, false);
+    Simulation::instance().bus().send(this, msg);
   }
   schedulePump();  // a request may have been given a late answer
 }

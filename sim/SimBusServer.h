@@ -3,6 +3,7 @@
 #include <QCanBusDevice>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "sim/SimEndpoint.h"
@@ -26,6 +27,9 @@ class SimBusServer : public QObject, public SimEndpoint {
   QString errorString() const { return mError; }
 
   void receive(const CanMsg& msg) override;
+
+  // Every frame the server puts on the bus (transmitted) and every frame it takes from it, as it passes.
+  std::function<void(const CanMsg& msg, bool transmitted)> onFrame;
 
   // Arms the pump for the next thing that needs the bus looked at (a late answer falling due, a
   // babbling node); stops it when there is none, so that an idle server costs nothing. Called after

@@ -10,18 +10,28 @@ Simulation& Simulation::instance() {
   return simulation;
 }
 
+// Options of the bus itself stand in the list as plain words: "timed" (real bus time).
+static bool IsBusOption(const QString& entry) {
+  return entry.trimmed().compare(QLatin1String("timed"), Qt::CaseInsensitive) == 0;
+}
+
+bool Simulation::IsTimed(const QString& devices) {
+  for (const QString& entry : devices.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    if (IsBusOption(entry)) return true;
+  return false;
+}
+
+QString Simulation::DeviceEntries(const QString& devices) {
+  QStringList entries;
+  for (const QString& entry : devices.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    if (!IsBusOption(entry)) entries << entry;
+  return entries.join(QLatin1Char(';')).trimmed();
+}
+
 void Simulation::configure(const QString& devices) {
   std::lock_guard lock(mBus.mutex());
-  // Options of the bus itself stand in the list as plain words: "timed" (real bus time).
-  QStringList deviceEntries;
-  bool timed = false;
-  for (const QString& entry : devices.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    if (entry.trimmed().compare(QLatin1String("timed"), Qt::CaseInsensitive) == 0)
-      timed = true;
-    else
-      deviceEntries << entry;
-  }
-  const QString list = deviceEntries.join(QLatin1Char(';')).trimmed();
+  const bool timed = IsTimed(devices);
+  const QString list = DeviceEntries(devices);
   const QString text = list.isEmpty() ? DemoDevices() : list;
   const QList<SimDeviceSpec> entries = ParseDevices(text);
   std::vector<std::unique_ptr<SimCanOpenNode>> built;

@@ -20,6 +20,9 @@ class Simulation {
   // Replaces the devices by those of a DEVICES list (empty: the demo bus). Raises
   // std::invalid_argument on a bad list and then keeps the previous devices.
   void configure(const QString& devices);
+  // The bus options of a DEVICES list ("timed") and the device entries without them.
+  static bool IsTimed(const QString& devices);
+  static QString DeviceEntries(const QString& devices);
   // The list the current devices were built from.
   QString devicesText() const { return mDevicesText; }
   bool configured() const { return mConfigured; }

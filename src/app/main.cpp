@@ -1,21 +1,47 @@
 // The desktop program: one copy per user, the main window and its event loop.
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
+#include <cstdio>
 
 #include "GuiPrompter.h"
 #include "TBusTraceControl.h"
 #include "TMainWindowForm.h"
 #include "TSendaroApplication.h"
 #include "TSingleInstance.h"
+#include "common/QtCanLogging.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "common/tAppUtils.h"
 #include "common/tPathes.h"
 
+namespace {
+
+// --help and --version answer without a window (and without a display), as manual-page tools ask them.
+bool AnsweredWithoutWindow(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--version") {
+      std::printf("sendaro %s\n", SENDARO_VERSION);
+      return true;
+    }
+    if (a == "--help" || a == "-h") {
+      ResourceHandler.mLanguageId = QLocale::system().language() == QLocale::German ? 0 : 1;
+      std::printf("%s\n", ResourceHandler.getResourceString(2433).toLocal8Bit().constData());
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnsweredWithoutWindow(argc, argv)) return 0;
   QElapsedTimer started;
   started.start();
+  SilenceQtCanLogging();
   TSendaroApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("sendaro"));
   AppUtils.ReadVersionInfo(QCoreApplication::applicationFilePath());
@@ -28,7 +54,6 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Record every CAN frame to FILE (candump log format)."),
                                        QStringLiteral("FILE"));
   parser.addOption(traceOption);
-  parser.addHelpOption();
   parser.process(app);
 
   TSingleInstance instance(tAppUtils::InstanceName());

@@ -16,6 +16,16 @@ QString SectionName(int pSection) {
 
 tCalibrationRecordFile::tCalibrationRecordFile(const QString& pPath) : mPath(pPath) {}
 
+tCalibrationRecordFile tCalibrationRecordFile::FromData(const QByteArray& pBytes) {
+  tCalibrationRecordFile record{QString()};
+  record.mMemory = TProfileFile::FromData(pBytes);
+  return record;
+}
+
+TProfileFile tCalibrationRecordFile::Profile() const {
+  return mMemory ? *mMemory : TProfileFile(mPath);
+}
+
 QString tCalibrationRecordFile::SafeNamePart(const QString& pText) {
   QString out;
   out.reserve(pText.size());
@@ -48,16 +58,16 @@ bool tCalibrationRecordFile::ParseNumber(const QString& pText, double& pValue) {
 }
 
 int tCalibrationRecordFile::SectionCount() const {
-  return int(TProfileFile(mPath).sections().size());
+  return int(Profile().sections().size());
 }
 
 QString tCalibrationRecordFile::Date(int pSection) const {
-  return TProfileFile(mPath).readString(SectionName(pSection), QStringLiteral("Date"), QString());
+  return Profile().readString(SectionName(pSection), QStringLiteral("Date"), QString());
 }
 
 int tCalibrationRecordFile::StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS,
                                         int32_t pFS, float pKA, float pKB, QString& pError) {
-  TProfileFile ini(mPath);
+  TProfileFile ini = Profile();
   const int section = int(ini.sections().size()) + 1;
   const QString name = SectionName(section);
   bool ok = ini.writeString(name, QStringLiteral("Date"), pDate);
@@ -72,12 +82,13 @@ int tCalibrationRecordFile::StartRecord(const QString& pDate, tRegisterFamily pF
     pError = ini.errorString().isEmpty() ? mPath : ini.errorString();
     return 0;
   }
+  if (mMemory) mMemory = ini;
   return section;
 }
 
 bool tCalibrationRecordFile::FinishRecord(int pSection, tRegisterFamily pFamily, int32_t pZS, int32_t pFS,
                                           float pKA, float pKB, QString& pError) {
-  TProfileFile ini(mPath);
+  TProfileFile ini = Profile();
   const QString name = SectionName(pSection);
   bool ok = false;
   if (pFamily == tRegisterFamily::Integer) {
@@ -90,11 +101,12 @@ bool tCalibrationRecordFile::FinishRecord(int pSection, tRegisterFamily pFamily,
     throw eSendaro(QStringLiteral("Unknown DMU-Type!"));
   }
   if (!ok) pError = ini.errorString().isEmpty() ? mPath : ini.errorString();
+  if (ok && mMemory) mMemory = ini;
   return ok;
 }
 
 bool tCalibrationRecordFile::OldIntegers(int pSection, int32_t& pZS, int32_t& pFS, QString& pBadKey) const {
-  TProfileFile ini(mPath);
+  TProfileFile ini = Profile();
   const QString name = SectionName(pSection);
   for (const char* key : {"OldZS", "OldFS"}) {
     int v = 0;
@@ -108,7 +120,7 @@ bool tCalibrationRecordFile::OldIntegers(int pSection, int32_t& pZS, int32_t& pF
 }
 
 bool tCalibrationRecordFile::OldFloats(int pSection, float& pKA, float& pKB, QString& pBadKey) const {
-  TProfileFile ini(mPath);
+  TProfileFile ini = Profile();
   const QString name = SectionName(pSection);
   for (const char* key : {"OldKA", "OldKB"}) {
     double v = 0.0;

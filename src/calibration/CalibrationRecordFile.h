@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "calibration/CalibrationRegisters.h"
+#include "common/TProfileFile.h"
 
 // The record file of one transmitter's factory calibrations: an INI file in the data folder with one
 // section per run ("1", "2", ...), holding the run's start ("Date"), the registers found at the start
@@ -13,6 +16,8 @@
 class tCalibrationRecordFile {
  public:
   explicit tCalibrationRecordFile(const QString& pPath);
+  // A record held in memory only (pBytes as the file's contents); writes change it, no file.
+  static tCalibrationRecordFile FromData(const QByteArray& pBytes);
 
   // "<identifier> <manufacturing date>.ini", each part reduced to characters that are safe in a file
   // name: path separators, control characters, characters that file systems refuse and leading dots are
@@ -46,5 +51,10 @@ class tCalibrationRecordFile {
   static bool ParseNumber(const QString& pText, double& pValue);
 
  private:
+  // The file as a profile: read from the file each time (another program may have changed it), or the
+  // one held in memory.
+  TProfileFile Profile() const;
+
   QString mPath;
+  std::optional<TProfileFile> mMemory;
 };

@@ -5,20 +5,30 @@
 #include <cerrno>
 #include <cstring>
 
+#include "can/CanFrameText.h"
 #include "can/PcanDriver.h"
+#include "common/tFileAccess.h"
 
 BusTrace::~BusTrace() {
   stop();
 }
 
 bool BusTrace::start(const QString& fileName, const QString& interfaceName, PcanDriver& driver) {
+  if (!start(fileName, interfaceName)) return false;
+  mDriver = &driver;
+  driver.addTap(this);
+  return true;
+}
+
+bool BusTrace::start(const QString& fileName, const QString& interfaceName) {
   stop();
-  std::FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "wb");
+  const QString problem = tFileAccess::TargetProblem(fileName);
+  std::FILE* file = problem.isEmpty() ? std::fopen(QFile::encodeName(fileName).constData(), "wb") : nullptr;
   {
     std::lock_guard lock(mMutex);
     mError.clear();
     if (!file) {
-      mError = QString::fromLocal8Bit(std::strerror(errno));
+      mError = problem.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : problem;
       return false;
     }
     mFile = file;
@@ -29,9 +39,17 @@ bool BusTrace::start(const QString& fileName, const QString& interfaceName, Pcan
     mStopping = false;
   }
   mWriter = std::thread([this] { writerLoop(); });
-  mDriver = &driver;
-  driver.addTap(this);
   return true;
+}
+
+void BusTrace::setInterfaceName(const QString& interfaceName) {
+  std::lock_guard lock(mMutex);
+  mInterface = interfaceName.toUtf8();
+}
+
+void BusTrace::flush() {
+  std::lock_guard lock(mMutex);
+  writeOutLocked();
 }
 
 bool BusTrace::stop() {
@@ -61,10 +79,10 @@ QString BusTrace::errorText() const {
   return mError;
 }
 
-void BusTrace::frame(const CanMsg& msg, bool /*transmitted*/, time_point when) {
-  const QByteArray line = CandumpLine(msg, mInterface, when);
+void BusTrace::frame(const CanMsg& msg, bool transmitted, time_point when) {
   std::lock_guard lock(mMutex);
   if (!mFile) return;
+  const QByteArray line = CandumpLine(msg, mInterface, when, transmitted);
   mBuffer += line;
   mBuffer += '\n';
   if (mBuffer.size() >= cBufferLimit) writeOutLocked();
@@ -89,29 +107,17 @@ void BusTrace::writerLoop() {
   }
 }
 
-QByteArray BusTrace::CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when) {
-  static const char kHex[] = "0123456789ABCDEF";
+QByteArray BusTrace::CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when,
+                                 bool transmitted) {
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
   char buf[96];
-  int n = std::snprintf(buf, sizeof buf, "(%lld.%06lld) ", static_cast<long long>(us / 1000000),
-                        static_cast<long long>(us % 1000000));
+  const int n = std::snprintf(buf, sizeof buf, "(%lld.%06lld) ", static_cast<long long>(us / 1000000),
+                              static_cast<long long>(us % 1000000));
   QByteArray line(buf, n);
   line += interfaceName;
   line += ' ';
-  const bool extended = msg.MsgType & MSGTYPE_EXTENDED;
-  n = extended ? std::snprintf(buf, sizeof buf, "%08X#", unsigned(msg.Id & 0x1FFFFFFFu))
-               : std::snprintf(buf, sizeof buf, "%03X#", unsigned(msg.Id & 0x7FFu));
-  line.append(buf, n);
-  const unsigned len = msg.Len > 8 ? 8 : msg.Len;
-  if (msg.MsgType & MSGTYPE_RTR) {
-    line += 'R';
-    if (len > 0) line += kHex[len];
-    return line;
-  }
-  for (unsigned i = 0; i < len; ++i) {
-    line += kHex[msg.Data[i] >> 4];
-    line += kHex[msg.Data[i] & 0x0F];
-  }
+  line += CanFrameText::Format(msg);
+  line += transmitted ? " T" : " R";
   return line;
 }
 

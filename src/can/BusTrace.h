@@ -12,8 +12,9 @@
 class PcanDriver;
 
 // Records every frame that passes the driver to a file in the candump log format of the Linux CAN
-// utilities, one frame per line: "(1436509052.249713) can0 605#4018100100000000", a remote frame as
-// "123#R" or "123#R4", a 29-bit identifier as eight hex digits. Lines are collected in a small
+// utilities, one frame per line: "(1436509052.249713) can0 605#4018100100000000 T", a remote frame as
+// "123#R" or "123#R4", a 29-bit identifier as eight hex digits, and the direction as candump marks it
+// (T sent by this program, R received). Lines are collected in a small
 // buffer that is written out when it fills and at least every quarter second by a writer thread, so
 // that a crash loses well under a second of the trace and memory does not grow with it.
 class BusTrace : public ICanFrameTap {
@@ -24,18 +25,26 @@ class BusTrace : public ICanFrameTap {
   BusTrace& operator=(const BusTrace&) = delete;
 
   // Creates (or empties) the file and starts recording the driver's frames under the interface name.
-  // False with errorText() when the file cannot be created.
+  // False with errorText() when the file cannot be created, or when the name is taken by something other
+  // than a regular file (a FIFO, a device).
   bool start(const QString& fileName, const QString& interfaceName, PcanDriver& driver);
+  // The same without a driver: the frames come in through frame() from whoever carries them.
+  bool start(const QString& fileName, const QString& interfaceName);
+  // Writes out what is collected so far (any thread, for a program that is about to end).
+  void flush();
+  // The interface name of the lines from now on.
+  void setInterfaceName(const QString& interfaceName);
   // Stops recording and closes the file; false with errorText() when a write failed meanwhile.
   bool stop();
-  bool recording() const { return mDriver != nullptr; }
+  bool recording() const { return mWriter.joinable(); }
   QString fileName() const { return mFileName; }
   QString errorText() const;
 
   void frame(const CanMsg& msg, bool transmitted, time_point when) override;
 
   // One line of the log without its line end.
-  static QByteArray CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when);
+  static QByteArray CandumpLine(const CanMsg& msg, const QByteArray& interfaceName, time_point when,
+                                bool transmitted);
   // The interface name written for a channel text: "socketcan:can0" -> "can0",
   // "virtualcan:tcp://127.0.0.1:35468/can0" -> "can0", "sim:..." -> "sim".
   static QString InterfaceName(const QString& channel);

@@ -65,14 +65,18 @@ int runOffset(CliContext& ctx, QStringList args) {
     double offset = 0.0;
     if (!InputOffset::Read(dmu, prompter, uint8_t(unit), offset)) Fail(prompter);
     const QString text = DeviceInfo::FixedText(offset, dmu.GetDisplayDigits(uint8_t(unit)), QLocale::c());
-    ctx.result(text + QLatin1Char(' ') + unitName,
-               QJsonObject{{QStringLiteral("offset"), offset}, {QStringLiteral("unit"), unitName}});
+    ctx.result(text + QLatin1Char(' ') + unitName, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                                               {QStringLiteral("value"), offset},
+                                                               {QStringLiteral("unit"), unitName},
+                                                               {QStringLiteral("text"), text}});
     return 0;
   }
   const InputOffset::tOutcome outcome = InputOffset::Write(dmu, prompter, value, uint8_t(unit));
   if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
   ctx.result(CalText::Text(CalText::OffsetWritten) + QLatin1Char(' ') + StoreText(outcome),
-             QJsonObject{{QStringLiteral("offset"), value},
+             QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                         {QStringLiteral("ok"), true},
+                         {QStringLiteral("value"), value},
                          {QStringLiteral("unit"), unitName},
                          {QStringLiteral("stored"), outcome == InputOffset::tOutcome::Stored}});
   return 0;
@@ -87,7 +91,8 @@ int runZero(CliContext& ctx, QStringList args) {
   const InputOffset::tOutcome outcome = InputOffset::Autozero(dmu, prompter);
   if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
   ctx.result(CalText::Text(CalText::AutozeroDone) + QLatin1Char(' ') + StoreText(outcome),
-             QJsonObject{{QStringLiteral("autozero"), true},
+             QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                         {QStringLiteral("ok"), true},
                          {QStringLiteral("stored"), outcome == InputOffset::tOutcome::Stored}});
   return 0;
 }
@@ -107,7 +112,7 @@ void PrintDates(CliContext& ctx, tCANopenDMU& dmu, CliCalibrationPrompter& promp
   if (!ok) Fail(prompter);
   const QString iso = QStringLiteral("yyyy-MM-dd");
   QString text = ResourceHandler.getResourceString(64) + QLatin1Char(' ') + last.toString(iso);
-  QJsonObject fields{{QStringLiteral("last"), last.toString(iso)}};
+  QJsonObject fields{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("last"), last.toString(iso)}};
   if (CalibrationDates::HasNextDate(dmu.DMUType())) {
     text += QLatin1Char('\t') + ResourceHandler.getResourceString(65) + QLatin1Char(' ') + next.toString(iso);
     fields.insert(QStringLiteral("next"), next.toString(iso));
@@ -143,7 +148,8 @@ int runAdjustReset(CliContext& ctx, QStringList args) {
   tCANopenDMU& dmu = ConnectDevice(ctx);
   CliCalibrationPrompter prompter;
   if (!ResetCustomerAdjustment(dmu, prompter)) Fail(prompter);
-  ctx.result(CalText::Text(CalText::AdjustmentReset), QJsonObject{{QStringLiteral("adjustmentReset"), true}});
+  ctx.result(CalText::Text(CalText::AdjustmentReset),
+             QJsonObject{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("ok"), true}});
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #include "cli/CliCalibrationPrompter.h"
 
 #include <QCoreApplication>
-#include <cstdio>
+
+#include "cli/CliMessage.h"
 
 IPrompter::Button CliCalibrationPrompter::message(Kind kind, const QString& text, Buttons buttons,
                                                   const QString&) {
@@ -9,8 +10,7 @@ IPrompter::Button CliCalibrationPrompter::message(Kind kind, const QString& text
     mErrors << text;
     return Ok;
   }
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-  std::fflush(stderr);
+  CliMessage::print(kind, text);
   if (kind == Kind::Confirmation && !mStore && (buttons & Cancel)) return Cancel;
   for (Button b : {Yes, Ok})
     if (buttons & b) return b;
@@ -19,7 +19,6 @@ IPrompter::Button CliCalibrationPrompter::message(Kind kind, const QString& text
 
 
 void CliCalibrationPrompter::flushErrors() {
-  for (const QString& e : mErrors) std::fprintf(stderr, "%s\n", e.toLocal8Bit().constData());
-  std::fflush(stderr);
+  for (const QString& e : mErrors) CliMessage::print(Kind::Error, e);
   mErrors.clear();
 }

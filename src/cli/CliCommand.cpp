@@ -1,5 +1,8 @@
 #include "cli/CliCommand.h"
 
+#include "cli/CliArguments.h"
+#include "common/TResourceHandler.h"
+
 namespace {
 QList<CliCommand>& registry() {
   static QList<CliCommand> list;
@@ -27,6 +30,7 @@ QString TakeOption(QStringList& args, const QString& name, const QString& fallba
   if (i < 0) return fallback;
   if (i + 1 >= args.size()) throw CliUsageError(QStringLiteral("%1 needs a value").arg(name));
   const QString value = args.at(i + 1);
+  if (value.isEmpty()) throw CliUsageError(ResourceHandler.getResourceString(2400).arg(name));
   args.remove(i, 2);
   return value;
 }
@@ -66,5 +70,7 @@ qint64 ParseHex(const QString& text, const QString& what, qint64 min, qint64 max
 }
 
 void RequireNoMoreArgs(const QStringList& args) {
+  if (!args.isEmpty() && CliArguments::IsGlobalOption(args.first()))
+    throw CliUsageError(ResourceHandler.getResourceString(2402).arg(args.first()));
   if (!args.isEmpty()) throw CliUsageError(QStringLiteral("unexpected argument \"%1\"").arg(args.first()));
 }

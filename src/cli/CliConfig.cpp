@@ -23,7 +23,7 @@ QString BitRateText(uint8_t index) {
 void Report(CliContext& ctx, uint8_t nodeId, uint8_t bitrate) {
   ctx.result(T(35) + QStringLiteral(": ") + QString::number(nodeId) + QLatin1Char('\n') + T(36) +
                  QStringLiteral(": ") + BitRateText(bitrate),
-             QJsonObject{{QStringLiteral("nodeId"), nodeId},
+             QJsonObject{{QStringLiteral("node"), nodeId},
                          {QStringLiteral("bitrate"), bitrate},
                          {QStringLiteral("bitrateText"), BitRateText(bitrate)}});
 }
@@ -66,7 +66,7 @@ int runConfig(CliContext& ctx, QStringList args) {
   if (const uint32_t nmt = dmu.ResetNode(); nmt != 0)
     throw CliFailure(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt));
   Report(ctx, newNode, newRate);
-  if (newRate != busRate) ctx.err() << T(1229).arg(BitRateText(newRate)) << '\n';
+  if (newRate != busRate) ctx.note(T(1229).arg(BitRateText(newRate)));
   return 0;
 }
 

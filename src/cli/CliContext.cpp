@@ -7,6 +7,7 @@
 
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "common/TResourceHandler.h"
 #include "sim/SimDeviceCheck.h"
 
@@ -15,14 +16,27 @@ CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOu
   if (mOptions.trace.isEmpty()) return;
   if (!mTrace.start(mOptions.trace, BusTrace::InterfaceName(mOptions.channel), PcanDriver::process()))
     throw CliFailure(ResourceHandler.getResourceString(2105).arg(mOptions.trace, mTrace.errorText()));
+  // At SIGINT or SIGTERM what the trace collected still reaches the file.
+  CliInterrupt::setFlush([this] { mTrace.flush(); });
 }
 
 CliContext::~CliContext() {
-  if (mOpen) mCAN.Close();
-  if (mTrace.recording() && !mTrace.stop()) {
-    mErr << ResourceHandler.getResourceString(2105).arg(mOptions.trace, mTrace.errorText()) << '\n';
-    mErr.flush();
+  finishTrace();
+}
+
+QString CliContext::finishTrace() {
+  CliInterrupt::setFlush({});
+  if (mOpen) {
+    mCAN.Close();
+    mOpen = false;
   }
+  if (!mTrace.recording() || mTrace.stop()) return {};
+  return ResourceHandler.getResourceString(2105).arg(mOptions.trace, mTrace.errorText());
+}
+
+void CliContext::note(const QString& text) {
+  mOut.flush();
+  mPrompter.message(IPrompter::Kind::Information, text, IPrompter::Ok, QString());
 }
 
 void CliContext::result(const QString& text, const QJsonObject& fields) {

@@ -29,6 +29,10 @@ class CliContext {
   // Starts the bus trace of --trace; a file that cannot be created raises CliFailure.
   explicit CliContext(const CliGlobalOptions& options);
   ~CliContext();
+  // Closes the adapter and stops the bus trace; the reason when the trace could not be written, else empty.
+  QString finishTrace();
+  // The bus trace (recording when --trace was given), for a command that carries frames itself.
+  BusTrace& trace() { return mTrace; }
 
   const CliGlobalOptions& options() const { return mOptions; }
   ConsolePrompter& prompter() { return mPrompter; }
@@ -39,6 +43,8 @@ class CliContext {
   // A result that people do not need to see (the command's success is its exit status): printed
   // only with --json.
   void jsonResult(const QJsonObject& fields);
+  // A note for people on stderr (with --json an object {"message": "information", "text": ...}).
+  void note(const QString& text);
 
   // Opens the adapter on the chosen channel (once); a failure raises CliFailure with the program's text.
   void openAdapter();

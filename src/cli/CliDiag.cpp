@@ -23,7 +23,10 @@ int runDiag(CliContext& ctx, QStringList args) {
   if (!DiagnosisFile::Write(outFile, lines, &error))
     throw CliFailure(ResourceHandler.getResourceString(1821).arg(outFile, error));
   ctx.result(ResourceHandler.getResourceString(1820).arg(outFile),
-             QJsonObject{{QStringLiteral("file"), outFile}, {QStringLiteral("lines"), lines.size()}});
+             QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                         {QStringLiteral("ok"), true},
+                         {QStringLiteral("file"), outFile},
+                         {QStringLiteral("lines"), lines.size()}});
   return 0;
 }
 

@@ -1,7 +1,5 @@
 // eeprom read [--ise] [--out FILE] | eeprom write FILE [--ise]: the EEPROM editor's passes and dump files
 
-#include <QFile>
-
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "common/TResourceHandler.h"
@@ -20,10 +18,7 @@ QString T(int id) {
 
 tEepromEditorOutput Output(CliContext& ctx) {
   tEepromEditorOutput out;
-  out.monitorLine = [&ctx](const QString& line) {
-    ctx.err() << line << '\n';
-    ctx.err().flush();
-  };
+  out.monitorLine = [&ctx](const QString& line) { ctx.note(line); };
   return out;
 }
 
@@ -42,9 +37,14 @@ int runRead(CliContext& ctx, QStringList args) {
   tEepromStruktur struktur;
   tEepromEditor editor(dmu, ctx.prompter(), image, struktur);
   tEepromEditorOutput out = Output(ctx);
-  out.listingLine = [&ctx](const QString& line) {
-    ctx.result(line, QJsonObject{{QStringLiteral("cell"), line.left(2).toInt(nullptr, 16)},
-                                 {QStringLiteral("value"), line.mid(3)}});
+  out.listingLine = [&ctx, &dmu](const QString& line) {
+    // "CC<TAB>VALUE": the value as a number where it is one, and as the text shown.
+    bool ok = false;
+    const uint value = line.mid(3).toUInt(&ok, 16);
+    ctx.result(line, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                 {QStringLiteral("cell"), line.left(2).toInt(nullptr, 16)},
+                                 {QStringLiteral("value"), ok ? QJsonValue(qint64(value)) : QJsonValue()},
+                                 {QStringLiteral("text"), line.mid(3)}});
   };
   tEepromPassResult r;
   try {
@@ -55,10 +55,10 @@ int runRead(CliContext& ctx, QStringList args) {
   if (!outFile.isEmpty()) {
     QString error;
     if (!EepromDumpFile::Write(outFile, image.Cells(), &error)) throw CliFailure(T(1821).arg(outFile, error));
-    ctx.err() << T(1817).arg(outFile) << '\n';
+    ctx.note(T(1817).arg(outFile));
   }
   if (r.failed) throw CliFailure(Summary(1814, r));
-  ctx.err() << Summary(1814, r) << '\n';
+  ctx.note(Summary(1814, r));
   return 0;
 }
 
@@ -66,9 +66,10 @@ int runWrite(CliContext& ctx, QStringList args) {
   const bool ise = TakeFlag(args, QStringLiteral("--ise"));
   if (args.size() != 1) throw CliUsageError(QStringLiteral("eeprom write needs one FILE"));
   const QString path = args.takeFirst();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw CliFailure(T(1808) + QStringLiteral(": ") + path);
-  const auto cells = EepromDumpFile::Parse(file.readAll());
+  // Regular files only, and no more than a dump file holds.
+  QString error;
+  const auto cells = EepromDumpFile::Load(path, &error);
+  if (!cells && !error.isEmpty()) throw CliFailure(T(1808) + QStringLiteral(": ") + error);
   if (!cells) throw CliFailure(T(1809));
   tCANopenDMU& dmu = ConnectDevice(ctx);
   tEepromImage image;
@@ -82,7 +83,9 @@ int runWrite(CliContext& ctx, QStringList args) {
     throw CliFailure(e.message());
   }
   if (r.failed) throw CliFailure(Summary(1815, r));
-  ctx.result(Summary(1815, r), QJsonObject{{QStringLiteral("written"), r.cells - r.failed},
+  ctx.result(Summary(1815, r), QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                           {QStringLiteral("ok"), true},
+                                           {QStringLiteral("written"), r.cells - r.failed},
                                            {QStringLiteral("cells"), r.cells}});
   return 0;
 }
@@ -101,7 +104,9 @@ int runWriteList(CliContext& ctx, QStringList args) {
   if (!IsTXBFamily(dmu.DMUType())) throw CliFailure(T(1900));
   const QStringList errors = tEepromWriteList(dmu, ctx.prompter()).Write(rows);
   if (!errors.isEmpty()) throw CliFailure(errors.join(QLatin1Char('\n')));
-  ctx.jsonResult(QJsonObject{{QStringLiteral("written"), int(rows.size())}});
+  ctx.jsonResult(QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                             {QStringLiteral("ok"), true},
+                             {QStringLiteral("written"), int(rows.size())}});
   return 0;
 }
 

@@ -25,7 +25,9 @@ void Report(CliContext& ctx, const tCANopenDMU& dmu) {
   ctx.result(T(53) + QStringLiteral(": ") + T(on ? 54 : 1224) + QLatin1Char('\n') + T(55) +
                  QStringLiteral(": ") +
                  (cutoff == 0.0f ? QStringLiteral("-") : HzText(cutoff) + QStringLiteral(" Hz")),
-             QJsonObject{{QStringLiteral("on"), on}, {QStringLiteral("cutoffHz"), double(cutoff)}});
+             QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                         {QStringLiteral("on"), on},
+                         {QStringLiteral("cutoffHz"), double(cutoff)}});
 }
 
 [[noreturn]] void Refused(tCANopenDMU& dmu, uint8_t rc, uint32_t err) {
@@ -75,7 +77,7 @@ int runFilter(CliContext& ctx, QStringList args) {
   rc = dmu.SetFilterConstantTXA(cutoff, err);
   if (rc != SDO_OK) Refused(dmu, rc, err);
   Report(ctx, dmu);
-  ctx.err() << T(1203) << '\n';
+  ctx.note(T(1203));
   return 0;
 }
 

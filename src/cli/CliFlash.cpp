@@ -25,7 +25,8 @@ int runFlash(CliContext& ctx, QStringList args) {
   tBootloaderOutput output;
   output.memoLine = [&](const QString& text) {
     lastLine = text.mid(1);  // the blank that follows the time stamp in the memo
-    ctx.result(lastLine, QJsonObject{{QStringLiteral("time"),
+    ctx.result(lastLine, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                     {QStringLiteral("time"),
                                       QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                                      {QStringLiteral("text"), lastLine}});
   };
@@ -56,8 +57,7 @@ int runFlash(CliContext& ctx, QStringList args) {
   }
   switch (update.btnProgrammierenClick()) {
     case tFlowResult::Done:
-      ctx.jsonResult(QJsonObject{{QStringLiteral("flash"), QStringLiteral("done")},
-                                 {QStringLiteral("node"), dmu.mNodeID}});
+      ctx.jsonResult(QJsonObject{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("ok"), true}});
       return 0;
     case tFlowResult::NotEntered:
     case tFlowResult::ProgrammingFailed:

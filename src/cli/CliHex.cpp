@@ -1,9 +1,10 @@
 // hex FILE [--bin OUT] [--listing]
 
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
+#include "common/tFileAccess.h"
 #include "firmware/ProgramMemory.h"
 
 namespace {
@@ -21,22 +22,24 @@ int runHex(CliContext& ctx, QStringList args) {
 
   if (!bin.isEmpty()) {
     // Written beside OUT and put in its place only when complete: a full disk or a file-size limit
-    // leaves the old file as it was, never a cut-short image.
-    QSaveFile out(bin);
+    // leaves the old file as it was, never a cut-short image; a FIFO or a device is not replaced.
     const QByteArray image(reinterpret_cast<const char*>(memory.data()), qsizetype(tProgramMemory::cSize));
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
-      throw CliFailure(QStringLiteral("Cannot write %1: %2").arg(bin, out.errorString()));
+    QString error;
+    if (!tFileAccess::WriteAtomically(bin, image, &error))
+      throw CliFailure(ResourceHandler.getResourceString(1821).arg(bin, error));
   }
   if (listing) {
     // One result per listing line "AAAA BB".
     for (const QString& line : memory.Listing(result.listed))
-      ctx.result(line, QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0)},
-                                   {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1)}});
+      ctx.result(
+          line,
+          QJsonObject{{QStringLiteral("address"), line.section(QLatin1Char(' '), 0, 0).toInt(nullptr, 16)},
+                      {QStringLiteral("byte"), line.section(QLatin1Char(' '), 1, 1).toInt(nullptr, 16)}});
   } else {
     const QString first = QStringLiteral("%1").arg(uint(memory[0]), 2, 16, QLatin1Char('0')).toUpper();
     QJsonObject fields{{QStringLiteral("file"), result.fileName},
                        {QStringLiteral("bytes"), qint64(result.listed)},
-                       {QStringLiteral("firstByte"), first}};
+                       {QStringLiteral("firstByte"), int(memory[0])}};
     if (!bin.isEmpty()) fields.insert(QStringLiteral("bin"), bin);
     ctx.result(QStringLiteral("%1: %2 bytes in 0000..7FFF, first byte %3")
                    .arg(result.fileName)

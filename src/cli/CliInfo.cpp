@@ -20,7 +20,7 @@ int runInfo(CliContext& ctx, QStringList args) {
                        {QStringLiteral("type"), DMUTypeName(dmu.DMUType())},
                        {QStringLiteral("found"), DeviceInfo::FoundLine(dmu)},
                        {QStringLiteral("productCode"), qint64(dmu.ProductCode())},
-                       {QStringLiteral("serial"), qint64(dmu.Serialnumber())},
+                       {QStringLiteral("serialNumber"), qint64(dmu.Serialnumber())},
                        {QStringLiteral("revision"), dmu.RevisionNumber()},
                        {QStringLiteral("unit"), dmu.PhysicalUnit()},
                        {QStringLiteral("unitIsPressure"), dmu.PhysicalUnitIsPressure()},

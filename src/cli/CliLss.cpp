@@ -56,8 +56,10 @@ int runGlobal(CliContext& ctx, const QStringList& args) {
     throw CliFailure(ResourceHandler.getResourceString(LssTexts::kCanWrite) + QLatin1Char('\n') +
                          tCANopenPEAK::DecodePEAKError(rc),
                      SDO_DRIVER_ERROR, rc);
-  ctx.jsonResult(
-      QJsonObject{{QStringLiteral("lss"), QStringLiteral("global")}, {QStringLiteral("mode"), mode}});
+  ctx.jsonResult(QJsonObject{{QStringLiteral("node"), 0},
+                             {QStringLiteral("ok"), true},
+                             {QStringLiteral("lss"), QStringLiteral("global")},
+                             {QStringLiteral("mode"), mode}});
   return 0;
 }
 
@@ -87,8 +89,8 @@ int runSelective(CliContext& ctx, const QStringList& args) {
   QJsonArray frames;
   for (const CanMsg& m : result.foreignFrames) frames.append(LssSelectiveResult::FrameText(m));
   ctx.result(ResourceHandler.getResourceString(LssTexts::kSelectiveAnswered),
-             QJsonObject{{QStringLiteral("lss"), QStringLiteral("selective")},
-                         {QStringLiteral("answered"), true},
+             QJsonObject{{QStringLiteral("ok"), true},
+                         {QStringLiteral("lss"), QStringLiteral("selective")},
                          {QStringLiteral("wrongAnswers"), qint64(result.foreignCount)},
                          {QStringLiteral("wrongFrames"), frames}});
   return 0;

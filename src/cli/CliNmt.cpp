@@ -26,11 +26,13 @@ int runNmt(CliContext& ctx, QStringList args) {
   else
     throw CliUsageError(QStringLiteral("unknown NMT command \"%1\"").arg(what));
   if (rc != 0) throw CliFailure(tCANopenPEAK::DecodePEAKError(rc), SDO_DRIVER_ERROR, rc);
-  ctx.jsonResult(QJsonObject{{QStringLiteral("nmt"), what}, {QStringLiteral("node"), master.mNodeID}});
+  ctx.jsonResult(QJsonObject{
+      {QStringLiteral("node"), master.mNodeID}, {QStringLiteral("ok"), true}, {QStringLiteral("nmt"), what}});
   return 0;
 }
 
-const CliCommandRegistrar reg(QStringLiteral("nmt"), QStringLiteral("nmt start|stop|preop|reset|reset-comm"),
-                              runNmt);
+const CliCommandRegistrar reg(
+    QStringLiteral("nmt"),
+    QStringLiteral("nmt start|stop|preop|reset|reset-comm   to --node; --node 0: all nodes"), runNmt);
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLocale>
+#include <bit>
+#include <cmath>
+#include <optional>
 
 #include "can/BitTiming.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessage.h"
 #include "common/TResourceHandler.h"
 #include "device/DeviceErrorText.h"
 #include "device/EdsWriter.h"
@@ -20,26 +24,28 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 
-QString Hex(uint32_t pValue, int pDigits) {
-  return QStringLiteral("%1").arg(pValue, pDigits, 16, QLatin1Char('0')).toUpper();
+// The bits as a 32-bit float: a JSON number, null where JSON has none (NaN, infinity).
+QJsonValue FloatValue(uint32_t pBits) {
+  const double v = double(std::bit_cast<float>(pBits));
+  return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
 }
 
-QJsonObject EntryFields(const ODScanEntry& e, uint8_t pNode, const QLocale& pLocale) {
+QJsonObject EntryFields(const ODScanEntry& e, uint8_t pNode) {
   QJsonObject o{{QStringLiteral("node"), pNode},
-                {QStringLiteral("index"), Hex(e.index, 4)},
-                {QStringLiteral("subindex"), Hex(e.subindex, 2)}};
+                {QStringLiteral("index"), e.index},
+                {QStringLiteral("subindex"), e.subindex}};
   if (e.answered()) {
     o.insert(QStringLiteral("size"), e.size);
-    o.insert(QStringLiteral("hex"), Hex(e.data, 8));
+    o.insert(QStringLiteral("hex"), CliMessage::Hex(e.data, 8));
     o.insert(QStringLiteral("uint32"), qint64(e.data));
     o.insert(QStringLiteral("int32"), qint64(int32_t(e.data)));
-    o.insert(QStringLiteral("float"), ODScanText::FloatText(e.data, pLocale));
+    o.insert(QStringLiteral("float"), FloatValue(e.data));
     o.insert(QStringLiteral("string"), ODScanText::CharacterText(e.data));
     return o;
   }
   o.insert(QStringLiteral("resultCode"), e.result);
-  if (e.result == 1) o.insert(QStringLiteral("abortCode"), QStringLiteral("0x") + Hex(e.data, 8));
-  if (e.result == 2) o.insert(QStringLiteral("driverCode"), QStringLiteral("0x") + Hex(e.canErr, 8));
+  if (e.result == 1) o.insert(QStringLiteral("abortCode"), CliMessage::Hex(e.data, 8));
+  if (e.result == 2) o.insert(QStringLiteral("driverCode"), CliMessage::Hex(e.canErr, 8));
   o.insert(QStringLiteral("text"), DeviceErrorText(e.result, e.data, e.canErr, pNode));
   return o;
 }
@@ -72,13 +78,29 @@ int runODScan(CliContext& ctx, QStringList args) {
   if (!json)
     for (const QString& line : lines) ctx.out() << line << '\n';
   ODScanner scanner(dmu, ctx.prompter());
+  // A node answers every read, with a value or an abort: one that stops answering (unplugged, reset, its
+  // bus broken) ends the scan there, as a failure.
+  std::optional<ODScanEntry> lost;
+  scanner.isStopped = [&] { return lost.has_value(); };
   scanner.onEntry = [&](const ODScanEntry& e) {
+    if (e.result == SDO_TIMEOUT || e.result == SDO_DRIVER_ERROR) {
+      lost = e;
+      return;
+    }
     if (!e.answered() && !aborts) return;
     const QString line = ODScanText::EntryLine(e, dmu.mNodeID, locale);
     lines << line;
-    ctx.result(line, EntryFields(e, dmu.mNodeID, locale));
+    ctx.result(line, EntryFields(e, dmu.mNodeID));
   };
   const QList<ODScanEntry> entries = scanner.Scan(*ranges);
+  if (lost) {
+    ctx.out().flush();
+    const QString text =
+        T(2408).arg(dmu.mNodeID).arg(CliMessage::Hex(lost->index, 4), CliMessage::Hex(lost->subindex, 2));
+    throw CliFailure(
+        text + QLatin1Char('\n') + DeviceErrorText(lost->result, lost->data, lost->canErr, dmu.mNodeID),
+        lost->result, lost->result == SDO_DRIVER_ERROR ? lost->canErr : 0);
+  }
   lines << ODScanText::EndLine(QDateTime::currentDateTime(), locale);
   if (!json) ctx.out() << lines.last() << '\n';
   ctx.out().flush();
@@ -86,7 +108,7 @@ int runODScan(CliContext& ctx, QStringList args) {
   QString error;
   if (!outFile.isEmpty()) {
     if (!ODScanText::Write(outFile, lines, &error)) throw CliFailure(T(1683).arg(outFile, error));
-    ctx.err() << T(1684).arg(outFile) << '\n';
+    ctx.note(T(1684).arg(outFile));
   }
   if (!edsFile.isEmpty()) {
     EdsWriter::Info info;
@@ -94,7 +116,7 @@ int runODScan(CliContext& ctx, QStringList args) {
     info.nodeId = dmu.mNodeID;
     info.bitRateKbit = int(BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) / 1000);
     if (!EdsWriter::Write(edsFile, entries, info, &error)) throw CliFailure(T(1683).arg(edsFile, error));
-    ctx.err() << T(1685).arg(edsFile) << '\n';
+    ctx.note(T(1685).arg(edsFile));
   }
   return 0;
 }

@@ -34,7 +34,8 @@ void Report(CliContext& ctx, tCANopenDMU& dmu) {
   const uint8_t type = dmu.TransmissionType();
   QString text = T(1220) + QStringLiteral(": ") + TypeText(type) + QLatin1Char('\n') + T(1221) +
                  QStringLiteral(": %1 ms").arg(dmu.EventTimer());
-  QJsonObject fields{{QStringLiteral("transmissionType"), type},
+  QJsonObject fields{{QStringLiteral("node"), dmu.mNodeID},
+                     {QStringLiteral("transmissionType"), type},
                      {QStringLiteral("eventTimerMs"), dmu.EventTimer()}};
   if (HasRemoteAndAutoOp(dmu.DMUType())) {
     text += QLatin1Char('\n') + T(61) + QStringLiteral(": ") + T(dmu.AutoOperational() ? 1230 : 1231);

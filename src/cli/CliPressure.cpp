@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <chrono>
-#include <thread>
 
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
+#include "cli/CliInterrupt.h"
 #include "device/DMUTypes.h"
 #include "device/DeviceInfo.h"
 
@@ -14,8 +14,9 @@ namespace {
 
 int runPressure(CliContext& ctx, QStringList args) {
   const QString unitName = TakeOption(args, QStringLiteral("--unit"));
+  // --count 0: until SIGINT or SIGTERM.
   const qint64 count = ParseInteger(TakeOption(args, QStringLiteral("--count"), QStringLiteral("1")),
-                                    QStringLiteral("--count"), 1, 1000000);
+                                    QStringLiteral("--count"), 0, 1000000);
   const qint64 interval = ParseInteger(TakeOption(args, QStringLiteral("--interval"), QStringLiteral("500")),
                                        QStringLiteral("--interval"), 0, 3600000);
   RequireNoMoreArgs(args);
@@ -39,8 +40,10 @@ int runPressure(CliContext& ctx, QStringList args) {
   const QString shownUnit =
       dmu.PhysicalUnitIsPressure() ? QString::fromLatin1(kPressureUnits[unit].name) : dmu.PhysicalUnit();
 
-  for (qint64 i = 0; i < count; ++i) {
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+  CliInterrupt::setPolled(true);
+  for (qint64 i = 0; count == 0 || i < count; ++i) {
+    if (i > 0 && !CliInterrupt::sleepFor(std::chrono::milliseconds(interval))) break;
+    if (CliInterrupt::requested()) break;
     double value = 0.0;
     uint32_t err = 0;
     const uint8_t rc = dmu.GetPressureValueInBar(value, err);
@@ -52,8 +55,9 @@ int runPressure(CliContext& ctx, QStringList args) {
         const double shown = tCANopenDMU::ConvertBarToUnit(uint8_t(unit), value);
         const QString text = DeviceInfo::FixedText(shown, digits, QLocale::c());
         ctx.result(text + QLatin1Char(' ') + shownUnit,
-                   QJsonObject{{QStringLiteral("time"), taken.toString(Qt::ISODateWithMs)},
-                               {QStringLiteral("value"), text.toDouble()},
+                   QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                               {QStringLiteral("time"), taken.toString(Qt::ISODateWithMs)},
+                               {QStringLiteral("value"), shown},
                                {QStringLiteral("unit"), shownUnit},
                                {QStringLiteral("text"), text},
                                {QStringLiteral("bar"), value}});
@@ -67,11 +71,12 @@ int runPressure(CliContext& ctx, QStringList args) {
         throw CliFailure(QStringLiteral("Timeout"), rc);
     }
   }
-  return 0;
+  return CliInterrupt::exitCode();
 }
 
-const CliCommandRegistrar reg(QStringLiteral("pressure"),
-                              QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]"),
-                              runPressure);
+const CliCommandRegistrar reg(
+    QStringLiteral("pressure"),
+    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted"),
+    runPressure);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "cli/CliCommand.h"
+#include "common/TResourceHandler.h"
 #include "device/BusScanner.h"
 
 namespace {
@@ -28,15 +29,19 @@ int runScan(CliContext& ctx, QStringList args) {
     const qulonglong v = text.toULongLong(&ok);
     return ok ? QJsonValue(qint64(v)) : QJsonValue();
   };
+  int found = 0;
   scanner.onRow = [&](const BusScanner::Row& row) {
+    ++found;
     ctx.result(row.cells().join(QLatin1Char('\t')),
                QJsonObject{{QStringLiteral("node"), row.nodeId},
                            {QStringLiteral("type"), row.type},
                            {QStringLiteral("range"), row.range},
-                           {QStringLiteral("serial"), number(row.serial)},
-                           {QStringLiteral("product"), number(row.product)}});
+                           {QStringLiteral("serialNumber"), number(row.serial)},
+                           {QStringLiteral("productCode"), number(row.product)}});
   };
   scanner.Scan();
+  // An empty bus and a dead adapter look alike: neither is a success a script may go on from.
+  if (found == 0) throw CliFailure(ResourceHandler.getResourceString(2407), SDO_TIMEOUT);
   return 0;
 }
 
@@ -44,7 +49,8 @@ const CliCommandRegistrar reg(
     QStringLiteral("scan"),
     QStringLiteral(
         "scan [--from N] [--to N] [--scan-timeout MS]   one line per node found: node, type, range, "
-        "S#, P# (TAB-separated)"),
+        "S#, P# (TAB-separated);\n"
+        "                              exit status 1 when no node answered"),
     runScan);
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <QJsonObject>
 #include <bit>
+#include <cmath>
 
 #include "can/SdoErrorText.h"
 #include "can/SdoValueText.h"
 #include "cli/CliCommand.h"
+#include "cli/CliMessage.h"
 #include "common/NumberText.h"
 #include "common/TResourceHandler.h"
 
@@ -54,19 +56,21 @@ int runSdo(CliContext& ctx, QStringList args) {
     throw CliFailure(SdoErrorText(rc, data, canErr, master.mNodeID), rc,
                      rc == SDO_DRIVER_ERROR ? canErr : data);
   const QString hex = QStringLiteral("%1").arg(data, 8, 16, QLatin1Char('0')).toUpper();
-  QJsonObject fields{
-      {QStringLiteral("node"), master.mNodeID},
-      {QStringLiteral("index"), QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper()},
-      {QStringLiteral("subindex"), QStringLiteral("%1").arg(sub, 2, 16, QLatin1Char('0')).toUpper()},
-      {QStringLiteral("hex"), hex}};
+  QJsonObject fields{{QStringLiteral("node"), master.mNodeID},
+                     {QStringLiteral("index"), index},
+                     {QStringLiteral("subindex"), sub},
+                     {QStringLiteral("hex"), CliMessage::Hex(data, 8)}};
   if (write) {
+    fields.insert(QStringLiteral("ok"), true);
     ctx.result(hex, fields);
     return 0;
   }
   const QStringList lines = SdoValueLines(data);
   fields.insert(QStringLiteral("uint32"), qint64(data));
   fields.insert(QStringLiteral("int32"), qint64(int32_t(data)));
-  fields.insert(QStringLiteral("double"), FloatBitsToText(data));
+  const double asFloatValue = double(std::bit_cast<float>(data));
+  fields.insert(QStringLiteral("float"),
+                std::isfinite(asFloatValue) ? QJsonValue(asFloatValue) : QJsonValue());
   fields.insert(QStringLiteral("string"), lines.last().mid(lines.last().indexOf(QLatin1Char(':')) + 2));
   ctx.result(lines.join(QLatin1Char('\n')), fields);
   return 0;

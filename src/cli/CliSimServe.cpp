@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
 #include "can/tCANopenPEAK.h"
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "sim/SimBusServer.h"
 #include "sim/SimControl.h"
 #include "sim/SimControlLineReader.h"
@@ -40,22 +44,30 @@ int runSimServe(CliContext& ctx, QStringList args) {
   sim::SimBusServer server(
       channel.left(colon), channel.mid(colon + 1),
       ctx.options().bitrateGiven ? BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) : 0);
+  // --trace records the served bus: the frames the server takes from it and those its devices send.
+  if (ctx.trace().recording()) {
+    BusTrace& trace = ctx.trace();
+    trace.setInterfaceName(BusTrace::InterfaceName(channel));
+    server.onFrame = [&trace](const CanMsg& msg, bool transmitted) {
+      trace.frame(msg, transmitted, std::chrono::system_clock::now());
+    };
+  }
   if (!server.start())
     throw CliFailure(QStringLiteral("Cannot serve on %1: %2").arg(channel, server.errorString()));
-  ctx.err() << "serving " << simulation.devicesText() << " on " << channel << " at " << server.bitRate()
-            << " bit/s\n";
-  ctx.err().flush();
+  ctx.note(QStringLiteral("serving %1 on %2 at %3 bit/s").arg(simulation.devicesText(), channel).arg(server.bitRate()));
 
   // Control lines on stdin, one per line (see SimControl); "quit" stops the server, end of input leaves
   // it serving until it is killed.
   sim::SimControlLineReader reader;
+  // The answer line of each control line (with --json an object {"answer": ...}).
+  auto answer = [&ctx](const QString& text) {
+    ctx.result(text, QJsonObject{{QStringLiteral("answer"), text}});
+  };
   auto run = [&](const QList<sim::SimControlLineReader::Line>& lines) {
     for (const auto& line : lines) {
       if (line.tooLong) {
-        ctx.out() << QStringLiteral("error: control line longer than %1 bytes")
-                         .arg(sim::SimControlLineReader::kMaxLine)
-                  << '\n';
-        ctx.out().flush();
+        answer(QStringLiteral("error: control line longer than %1 bytes")
+                   .arg(sim::SimControlLineReader::kMaxLine));
         continue;
       }
       if (line.text.trimmed().isEmpty()) continue;
@@ -63,8 +75,7 @@ int runSimServe(CliContext& ctx, QStringList args) {
         QCoreApplication::quit();
         return false;
       }
-      ctx.out() << sim::RunSimControl(simulation, line.text) << '\n';
-      ctx.out().flush();
+      answer(sim::RunSimControl(simulation, line.text));
       server.schedulePump();  // a fault or a reset may need the bus looked at
     }
     return true;
@@ -80,11 +91,22 @@ int runSimServe(CliContext& ctx, QStringList args) {
     }
     if (!run(reader.feed(QByteArrayView(buf, qsizetype(n))))) input.setEnabled(false);
   });
-  return QCoreApplication::exec();
+  // SIGINT and SIGTERM end the server as "quit" does, so that the trace is complete.
+  CliInterrupt::setPolled(true);
+  QTimer interrupted;
+  QObject::connect(&interrupted, &QTimer::timeout, [] {
+    if (CliInterrupt::requested()) QCoreApplication::quit();
+  });
+  interrupted.start(50);
+  const int rc = QCoreApplication::exec();
+  return CliInterrupt::requested() ? CliInterrupt::exitCode() : rc;
 }
 
-const CliCommandRegistrar reg(QStringLiteral("sim"),
-                              QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES]"),
-                              runSimServe);
+const CliCommandRegistrar reg(
+    QStringLiteral("sim"),
+    QStringLiteral("sim serve [--channel virtualcan:can0] [--devices DEVICES] [--trace FILE]\n"
+                   "      control lines on stdin: list, reset NODE, fault NODE OPTION|none,\n"
+                   "      pressure NODE BAR, temperature NODE DEGREES, state NODE, quit"),
+    runSimServe);
 
 }  // namespace

@@ -21,8 +21,8 @@ int runStorage(CliContext& ctx, const QStringList& args, bool store) {
                          dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
                      rc, rc == SDO_DRIVER_ERROR ? err : dmu.LastAnswerData());
   const QString text = ResourceHandler.getResourceString(store ? 146 : 148);
-  ctx.result(text, QJsonObject{{QLatin1String(store ? "store" : "restore"), true},
-                               {QStringLiteral("node"), dmu.mNodeID},
+  ctx.result(text, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                               {QStringLiteral("ok"), true},
                                {QStringLiteral("text"), text}});
   return 0;
 }

@@ -26,7 +26,15 @@ TProfileFile::TProfileFile(const QString& path) {
   open(path);
 }
 
+TProfileFile TProfileFile::FromData(const QByteArray& pBytes) {
+  TProfileFile profile;
+  profile.mInMemory = true;
+  profile.mLines = parse(pBytes);
+  return profile;
+}
+
 bool TProfileFile::open(const QString& path) {
+  mInMemory = false;
   mPath = path;
   mError.clear();
   mLines.clear();
@@ -351,6 +359,11 @@ bool TProfileFile::eraseSection(const QString& section) {
 bool TProfileFile::save(const QList<Line>& lines) {
   QByteArray bytes;
   for (const Line& l : lines) bytes += l.raw;
+  if (mInMemory) {
+    mLines = lines;
+    mError.clear();
+    return true;
+  }
   if (mPath.isEmpty()) {
     mError = QStringLiteral("no file opened");
     return false;

@@ -22,6 +22,8 @@ class TProfileFile {
  public:
   TProfileFile() = default;
   explicit TProfileFile(const QString& path);
+  // A profile held in memory only: it reads pBytes, and a write changes what data() gives, no file.
+  static TProfileFile FromData(const QByteArray& pBytes);
 
   // Opens a file; a missing file reads as empty and comes into being with the first write.
   // False (and errorString()) when the file exists but cannot be read.
@@ -86,4 +88,5 @@ class TProfileFile {
   mutable QList<Line> mLines;
   mutable QByteArray mFileBytes;  // the file as last seen
   mutable bool mSeen = false;
+  bool mInMemory = false;
 };

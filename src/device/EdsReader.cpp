@@ -6,6 +6,17 @@
 
 namespace {
 
+// A section or key name: letters, digits and "_", at least one.
+bool IsIdentifier(const QString& pText) {
+  if (pText.isEmpty()) return false;
+  for (QChar c : pText) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'))
+      return false;
+  }
+  return true;
+}
+
 // The reason a file is refused; thrown inside the reader only.
 struct tRefused {
   QString text;
@@ -125,34 +136,32 @@ class Parser {
     for (int n = 0; n < lines.size(); ++n) {
       QByteArray raw = lines[n];
       if (raw.endsWith('\r')) raw.chop(1);
-      const QString where = QStringLiteral("line %1: ").arg(n + 1);
+      // The line's number for a refusal, made only when one comes (a data sheet has thousands of lines).
+      const auto where = [n] { return QStringLiteral("line %1: ").arg(n + 1); };
       const QString line = QString::fromLatin1(raw).trimmed();
       if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
       for (QChar c : line)
         if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
-          Refuse(where + QStringLiteral("a control character"));
+          Refuse(where() + QStringLiteral("a control character"));
       if (line.startsWith(QLatin1Char('['))) {
         if (!line.endsWith(QLatin1Char(']')) || line.size() < 3)
-          Refuse(where + QStringLiteral("a section header must be [NAME]"));
+          Refuse(where() + QStringLiteral("a section header must be [NAME]"));
         const QString name = line.mid(1, line.size() - 2).trimmed();
-        static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]+$"));
-        if (!valid.match(name).hasMatch())
-          Refuse(where + QStringLiteral("bad section name \"%1\"").arg(name));
+        if (!IsIdentifier(name)) Refuse(where() + QStringLiteral("bad section name \"%1\"").arg(name));
         if (mIndex.contains(name.toLower()))
-          Refuse(where + QStringLiteral("section [%1] given twice").arg(name));
+          Refuse(where() + QStringLiteral("section [%1] given twice").arg(name));
         mIndex.insert(name.toLower(), int(mSections.size()));
         mSections.append(Section{name, n + 1, {}});
         current = &mSections.last();
         continue;
       }
       const int eq = line.indexOf(QLatin1Char('='));
-      if (eq < 0) Refuse(where + QStringLiteral("neither a section, a key nor a comment"));
-      if (!current) Refuse(where + QStringLiteral("a key before the first section"));
+      if (eq < 0) Refuse(where() + QStringLiteral("neither a section, a key nor a comment"));
+      if (!current) Refuse(where() + QStringLiteral("a key before the first section"));
       const QString key = line.left(eq).trimmed();
-      static const QRegularExpression validKey(QStringLiteral("^[A-Za-z0-9_]+$"));
-      if (!validKey.match(key).hasMatch()) Refuse(where + QStringLiteral("bad key \"%1\"").arg(key));
+      if (!IsIdentifier(key)) Refuse(where() + QStringLiteral("bad key \"%1\"").arg(key));
       if (current->keys.contains(key.toLower()))
-        Refuse(where + QStringLiteral("key %1 given twice in [%2]").arg(key, current->name));
+        Refuse(where() + QStringLiteral("key %1 given twice in [%2]").arg(key, current->name));
       current->keys.insert(key.toLower(), line.mid(eq + 1).trimmed());
     }
   }

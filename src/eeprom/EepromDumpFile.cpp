@@ -1,6 +1,6 @@
 #include "eeprom/EepromDumpFile.h"
 
-#include <QSaveFile>
+#include "common/tFileAccess.h"
 
 namespace EepromDumpFile {
 
@@ -34,12 +34,19 @@ QByteArray Format(const QStringList& pCells) {
 }
 
 bool Write(const QString& pPath, const QStringList& pCells, QString* pError) {
-  QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(Format(pCells)) < 0 || !file.commit()) {
-    if (pError) *pError = file.errorString();
-    return false;
-  }
-  return true;
+  return tFileAccess::WriteAtomically(pPath, Format(pCells), pError);
+}
+
+std::optional<QStringList> Read(QIODevice& pDevice, QString* pError) {
+  const auto contents = tFileAccess::ReadBounded(pDevice, kMaxFileSize, pError);
+  if (!contents) return std::nullopt;
+  return Parse(*contents);
+}
+
+std::optional<QStringList> Load(const QString& pPath, QString* pError) {
+  const auto contents = tFileAccess::ReadBounded(pPath, kMaxFileSize, pError);
+  if (!contents) return std::nullopt;
+  return Parse(*contents);
 }
 
 }  // namespace EepromDumpFile

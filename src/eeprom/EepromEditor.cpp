@@ -142,12 +142,13 @@ bool tEepromEditor::Save() {
 bool tEepromEditor::Load() {
   const QString path = mPrompter.openFileName(QString(), T(1813));
   if (path.isEmpty()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    mPrompter.message(IPrompter::Kind::Warning, T(1808) + QStringLiteral("\n") + path);
+  // Regular files only, and no more than a dump file holds.
+  QString error;
+  const auto cells = EepromDumpFile::Load(path, &error);
+  if (!cells && !error.isEmpty()) {
+    mPrompter.message(IPrompter::Kind::Warning, T(1808) + QStringLiteral("\n") + error);
     return false;
   }
-  const auto cells = EepromDumpFile::Parse(file.readAll());
   if (!cells) {
     // A short file is refused as a whole: the grid keeps what it showed.
     mPrompter.error(T(1809));

@@ -16,11 +16,12 @@ QJsonObject Json(const QString& line) {
 TEST(CliCalibration, OffsetReadWriteAndStoreAnswer) {
   CliRun r = RunCli({"--node", "1", "--json", "offset", "--unit", "psi"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(Json(r.out), (QJsonObject{{"offset", 0.0}, {"unit", "psi"}}));
+  EXPECT_EQ(Json(r.out), (QJsonObject{{"node", 1}, {"value", 0.0}, {"unit", "psi"}, {"text", "0.00"}}));
 
   r = RunCli({"--node", "2", "--json", "offset", "7,25", "--unit", "psi"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(Json(r.out), (QJsonObject{{"offset", 7.25}, {"unit", "psi"}, {"stored", true}}));
+  EXPECT_EQ(Json(r.out),
+            (QJsonObject{{"node", 2}, {"ok", true}, {"value", 7.25}, {"unit", "psi"}, {"stored", true}}));
   EXPECT_TRUE(r.err.contains("Do you want to store the settings"));
 
   r = RunCli({"--node", "3", "--lang", "de", "offset", "-0.1", "--no-store"});
@@ -39,10 +40,19 @@ TEST(CliCalibration, DatesPerType) {
     const char* next;
     QJsonObject read;
   } cases[] = {
-      {"1", "2015-03-15", "2016-03-15", {{"last", "2015-03-15"}, {"day", true}}},
-      {"2", "15.03.2015", "15.03.2016", {{"last", "2015-03-01"}, {"next", "2016-03-01"}, {"day", false}}},
-      {"3", "2030-01-02", "07.09.2031", {{"last", "2030-01-02"}, {"next", "2031-09-07"}, {"day", true}}},
-      {"4", "2020-07-09", "2021-08-10", {{"last", "2020-07-01"}, {"next", "2021-08-01"}, {"day", false}}},
+      {"1", "2015-03-15", "2016-03-15", {{"node", 1}, {"last", "2015-03-15"}, {"day", true}}},
+      {"2",
+       "15.03.2015",
+       "15.03.2016",
+       {{"node", 2}, {"last", "2015-03-01"}, {"next", "2016-03-01"}, {"day", false}}},
+      {"3",
+       "2030-01-02",
+       "07.09.2031",
+       {{"node", 3}, {"last", "2030-01-02"}, {"next", "2031-09-07"}, {"day", true}}},
+      {"4",
+       "2020-07-09",
+       "2021-08-10",
+       {{"node", 4}, {"last", "2020-07-01"}, {"next", "2021-08-01"}, {"day", false}}},
   };
   for (const auto& c : cases) {
     const CliRun r = RunCli({"--node", c.node, "--json", "dates", "--last", c.last, "--next", c.next});

@@ -38,7 +38,8 @@ TEST(CliEeprom, ReadWritesTheDumpFileAndWriteTakesItBack) {
   ASSERT_EQ(r.exitCode, 0);
   const QJsonObject first = QJsonDocument::fromJson(r.out.section('\n', 0, 0).toUtf8()).object();
   EXPECT_EQ(first.value(QStringLiteral("cell")).toInt(), 0);
-  EXPECT_EQ(first.value(QStringLiteral("value")).toString().size(), 2);
+  EXPECT_EQ(first.value(QStringLiteral("text")).toString().size(), 2);
+  EXPECT_TRUE(first.value(QStringLiteral("value")).isDouble());
 }
 
 TEST(CliEeprom, FailuresAndUsage) {

@@ -58,11 +58,11 @@ TEST(CliJson, ScanRows) {
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const auto rows = Objects(r.out);
   ASSERT_EQ(rows.size(), 3);
-  ExpectFields(rows[0], {"node", "type", "range", "serial", "product"});
+  ExpectFields(rows[0], {"node", "type", "range", "serialNumber", "productCode"});
   EXPECT_EQ(rows[0]["node"].toInt(), 1);
   EXPECT_EQ(rows[0]["type"].toString(), "TX-B");
-  EXPECT_EQ(rows[0]["serial"].toInteger(), 2100001);
-  EXPECT_EQ(rows[0]["product"].toInteger(), 2100);
+  EXPECT_EQ(rows[0]["serialNumber"].toInteger(), 2100001);
+  EXPECT_EQ(rows[0]["productCode"].toInteger(), 2100);
   EXPECT_EQ(rows[2]["node"].toInt(), 7);
 }
 
@@ -71,10 +71,10 @@ TEST(CliJson, InfoFields) {
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const auto o = Objects(r.out);
   ASSERT_EQ(o.size(), 1);
-  ExpectFields(o[0], {"node", "vendor", "type", "found", "productCode", "serial", "revision", "unit",
+  ExpectFields(o[0], {"node", "vendor", "type", "found", "productCode", "serialNumber", "revision", "unit",
                       "rangeStart", "rangeEnd", "range", "rangeStartBar", "rangeEndBar"});
   EXPECT_EQ(o[0]["type"].toString(), "TX-B");
-  EXPECT_EQ(o[0]["serial"].toInteger(), 2100001);
+  EXPECT_EQ(o[0]["serialNumber"].toInteger(), 2100001);
   EXPECT_EQ(o[0]["revision"].toString(), "01.05");
   EXPECT_EQ(o[0]["unit"].toString(), "bar");
   EXPECT_DOUBLE_EQ(o[0]["rangeEnd"].toDouble(), 10.0);
@@ -87,7 +87,7 @@ TEST(CliJson, PressureSamplesWithTimeStamps) {
   const auto samples = Objects(r.out);
   ASSERT_EQ(samples.size(), 2);
   for (const QJsonObject& s : samples) {
-    ExpectFields(s, {"time", "value", "unit", "text", "bar"});
+    ExpectFields(s, {"node", "time", "value", "unit", "text", "bar"});
     EXPECT_TRUE(QDateTime::fromString(s["time"].toString(), Qt::ISODateWithMs).isValid());
     EXPECT_NEAR(s["value"].toDouble(), 2.5, 0.01);
     EXPECT_EQ(s["unit"].toString(), "bar");
@@ -99,19 +99,21 @@ TEST(CliJson, SdoReadAndWrite) {
   ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
   const auto o = Objects(read.out);
   ASSERT_EQ(o.size(), 1);
-  EXPECT_EQ(o[0]["index"].toString(), "1018");
-  EXPECT_EQ(o[0]["subindex"].toString(), "01");
-  EXPECT_EQ(o[0]["hex"].toString(), "00000123");
+  EXPECT_EQ(o[0]["index"].toInt(), 0x1018);
+  EXPECT_EQ(o[0]["subindex"].toInt(), 1);
+  EXPECT_EQ(o[0]["hex"].toString(), "0x00000123");
   EXPECT_EQ(o[0]["uint32"].toInteger(), 291);
   EXPECT_EQ(o[0]["int32"].toInteger(), 291);
-  ExpectFields(o[0], {"node", "double", "string"});
+  EXPECT_TRUE(o[0]["float"].isDouble());
+  ExpectFields(o[0], {"node", "float", "string"});
 
   const CliRun write = RunJson(
       {"--channel", "sim:7=FOREIGN", "--node", "7", "sdo", "write", "1010", "1", "$65766173", "--len", "4"});
   ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
   const auto w = Objects(write.out);
   ASSERT_EQ(w.size(), 1);
-  EXPECT_EQ(w[0]["hex"].toString(), "00000000");
+  EXPECT_EQ(w[0]["hex"].toString(), "0x00000000");
+  EXPECT_TRUE(w[0]["ok"].toBool());
 }
 
 TEST(CliJson, NmtStoreRestore) {
@@ -120,8 +122,8 @@ TEST(CliJson, NmtStoreRestore) {
     const char* field;
   } cases[] = {
       {{"nmt", "start"}, "nmt"},
-      {{"store"}, "store"},
-      {{"restore"}, "restore"},
+      {{"store"}, "ok"},
+      {{"restore"}, "ok"},
   };
   for (const auto& c : cases) {
     const CliRun r = RunJson(QStringList{"--channel", "sim:1=TXB", "--node", "1"} + c.args);
@@ -149,8 +151,8 @@ TEST(CliJson, HexAndFlash) {
   ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
   const auto lines = Objects(f.out);
   ASSERT_GE(lines.size(), 2);
-  ExpectFields(lines[0], {"time", "text"});
-  EXPECT_EQ(lines.last()["flash"].toString(), "done");
+  ExpectFields(lines[0], {"node", "time", "text"});
+  EXPECT_TRUE(lines.last()["ok"].toBool());
   // Progress objects, and the message that says the update succeeded and what comes next.
   int messages = 0;
   for (const QJsonObject& p : Objects(f.err)) {
@@ -214,11 +216,11 @@ TEST(CliTrace, SdoReadRecordedInCandumpFormat) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d+\\.\\d{6}\\) sim 607#4018100100000000$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d+\\.\\d{6}\\) sim 607#4018100100000000 T$"))
                   .match(lines[0])
                   .hasMatch())
       << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" sim 587#4318100123010000")));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" sim 587#4318100123010000 R")));
 
   const CliRun bad =
       RunCli({"--channel", "sim:7=FOREIGN", "--trace", "/nonexistent-folder/x.log", "nmt", "start"});
@@ -231,11 +233,11 @@ TEST(CliJson, CalibrationCommands) {
     QStringList args;
     QStringList fields;
   } cases[] = {
-      {{"offset"}, {"offset", "unit"}},
-      {{"offset", "0.1", "--unit", "bar"}, {"offset", "unit", "stored"}},
-      {{"zero"}, {"autozero", "stored"}},
-      {{"dates"}, {"last", "day"}},
-      {{"adjust-reset"}, {"adjustmentReset"}},
+      {{"offset"}, {"node", "value", "unit", "text"}},
+      {{"offset", "0.1", "--unit", "bar"}, {"node", "ok", "value", "unit", "stored"}},
+      {{"zero"}, {"node", "ok", "stored"}},
+      {{"dates"}, {"node", "last", "day"}},
+      {{"adjust-reset"}, {"node", "ok"}},
   };
   for (const auto& c : cases) {
     const CliRun r = RunJson(QStringList{"--channel", "sim:1=TXB", "--node", "1"} + c.args);

@@ -30,7 +30,8 @@ TEST(CliLss, IdentityAndGlobal) {
 
   r = RunCli({"--json", "--channel", kBus, "lss", "global", "configuration"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(Json(r.out), QJsonObject({{"lss", "global"}, {"mode", "configuration"}}));
+  EXPECT_EQ(Json(r.out),
+            QJsonObject({{"node", 0}, {"ok", true}, {"lss", "global"}, {"mode", "configuration"}}));
 }
 
 TEST(CliLss, SelectiveConfirmedTimedOutAndUnderBabble) {
@@ -38,7 +39,7 @@ TEST(CliLss, SelectiveConfirmedTimedOutAndUnderBabble) {
   CliRun r = RunCli({"--json", "--channel", kBus, "lss", "selective", "741", "2100", "65541", "$B2D05E00"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QJsonObject o = Json(r.out);
-  EXPECT_TRUE(o.value("answered").toBool());
+  EXPECT_TRUE(o.value("ok").toBool());
   EXPECT_EQ(o.value("wrongAnswers").toInteger(), 0);
 
   r = RunCli({"--lang", "de", "--channel", kBus, "lss", "selective", "741", "2100", "65541", "3000000001"});

@@ -54,21 +54,22 @@ TEST(CliODScan, JsonObjectsPerEntry) {
     objects << QJsonDocument::fromJson(line.toUtf8()).object();
   ASSERT_EQ(objects.size(), 6) << r.out.toStdString();
   EXPECT_EQ(objects[0], (QJsonObject{{"node", 1},
-                                     {"index", "1010"},
-                                     {"subindex", "00"},
+                                     {"index", 0x1010},
+                                     {"subindex", 0},
                                      {"resultCode", 1},
                                      {"abortCode", "0x06090011"},
                                      {"text", "SDO-Abort: SUBINDEX_DOES_NOT_EXIST"}}));
   EXPECT_EQ(objects[1], (QJsonObject{{"node", 1},
-                                     {"index", "1018"},
-                                     {"subindex", "00"},
+                                     {"index", 0x1018},
+                                     {"subindex", 0},
                                      {"size", 1},
-                                     {"hex", "00000004"},
+                                     {"hex", "0x00000004"},
                                      {"uint32", 4},
                                      {"int32", 4},
                                      {"float", objects[1].value("float")},
                                      {"string", "...."}}));
-  EXPECT_EQ(objects[2].value("hex"), "000002E5");
+  EXPECT_EQ(objects[2].value("hex"), "0x000002E5");
+  EXPECT_TRUE(objects[1].value("float").isDouble()) << "a JSON number, in the C locale";
   EXPECT_EQ(objects[2].value("size"), 4);
 }
 

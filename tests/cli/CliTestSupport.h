@@ -12,9 +12,13 @@ struct CliRun {
   QString err;
 };
 
-inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000) {
+inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000, const QByteArray& input = {}) {
   QProcess p;
   p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), args);
+  if (!input.isNull()) {
+    p.write(input);
+    p.closeWriteChannel();
+  }
   CliRun r;
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
@@ -53,6 +57,11 @@ class ServedBus {
   ~ServedBus() {
     mServer.write("quit\n");
     if (!mServer.waitForFinished(3000)) mServer.kill();
+  }
+  // Sends one control line to the server (such as "fault 1 silent").
+  void control(const QByteArray& line) {
+    mServer.write(line + '\n');
+    mServer.waitForBytesWritten(1000);
   }
   CliRun run(const QStringList& args) {
     return RunCli(QStringList{"--lang", "en", "--timeout", "100", "--channel", channel} + args);

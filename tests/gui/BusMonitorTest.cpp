@@ -118,8 +118,8 @@ TEST_F(BusMonitorTest, RecordBusTraceFromTheExtrasMenu) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString trace = QString::fromUtf8(f.readAll());
-  EXPECT_TRUE(trace.contains(QStringLiteral(") sim 607#4018100100000000\n"))) << trace.toStdString();
-  EXPECT_TRUE(trace.contains(QStringLiteral(") sim 587#4318100123010000")));
+  EXPECT_TRUE(trace.contains(QStringLiteral(") sim 607#4018100100000000 T\n"))) << trace.toStdString();
+  EXPECT_TRUE(trace.contains(QStringLiteral(") sim 587#4318100123010000 R\n")));
 
   ResourceHandler.mLanguageId = 0;
   w.InitStrings();

@@ -15,8 +15,11 @@ prefix=$root/opt/sendaro-check
 files=("$bindir/sendaro-cli" "$libdir/libpcan_usb.so" "$libdir/libpcan_dng.so" "$libdir/libsendaro_sim.so")
 if [ -e "$build/bin/sendaro" ]; then
   files+=("$bindir/sendaro" "$datadir/Doku/SendoCANopen_D.pdf" "$datadir/Doku/SendoCANopen_GB.pdf"
-          "$sharedir/applications/sendaro.desktop" "$sharedir/icons/hicolor/64x64/apps/sendaro.png")
+          "$sharedir/applications/sendaro.desktop" "$sharedir/icons/hicolor/64x64/apps/sendaro.png"
+          "$sharedir/icons/hicolor/scalable/apps/sendaro.svg" "$sharedir/doc/sendaro/copyright")
 fi
+files+=("$sharedir/doc/sendaro-cli/copyright" "$sharedir/doc/sendaro-cli/changelog.gz")
+if [ -e "$build/man/sendaro-cli.1.gz" ]; then files+=("$sharedir/man/man1/sendaro-cli.1.gz"); fi
 if [ -e "$build/bin/translations/qtbase_de.qm" ]; then files+=("$datadir/translations/qtbase_de.qm"); fi
 for f in "${files[@]}"; do
   [ -s "$prefix/$f" ] || fail "$f is missing from the installed tree"

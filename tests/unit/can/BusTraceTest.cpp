@@ -29,16 +29,17 @@ QStringList TraceLines(const QString& file) {
   return lines;
 }
 
-// "(seconds.micro) iface frame" -> frame, with the time stamp in microseconds.
+// "(seconds.micro) iface frame T|R" -> frame and direction, with the time stamp in microseconds.
 struct Parsed {
   qint64 us = -1;
-  QString iface, frame;
+  QString iface, frame, direction;
 };
 Parsed Parse(const QString& line) {
-  static const QRegularExpression re(QStringLiteral("^\\((\\d+)\\.(\\d{6})\\) (\\S+) (\\S+)$"));
+  static const QRegularExpression re(QStringLiteral("^\\((\\d+)\\.(\\d{6})\\) (\\S+) (\\S+) ([TR])$"));
   const auto m = re.match(line);
   if (!m.hasMatch()) return {};
-  return {m.captured(1).toLongLong() * 1000000 + m.captured(2).toLongLong(), m.captured(3), m.captured(4)};
+  return {m.captured(1).toLongLong() * 1000000 + m.captured(2).toLongLong(), m.captured(3), m.captured(4),
+          m.captured(5)};
 }
 
 }  // namespace
@@ -49,18 +50,22 @@ TEST(BusTraceFormat, CandumpLines) {
   const struct {
     CanMsg msg;
     ICanFrameTap::time_point when;
+    bool transmitted;
     const char* line;
   } cases[] = {
-      {Frame(0x605, 0, 8, {0x40, 0x18, 0x10, 0x01}), when, "(1436509052.249713) can0 605#4018100100000000"},
-      {Frame(0x00A, 0, 2, {0xAB, 0xcd}), when, "(1436509052.249713) can0 00A#ABCD"},
-      {Frame(0x080, 0, 0), early, "(1000000000.000007) can0 080#"},
-      {Frame(0x123, MSGTYPE_RTR, 0), when, "(1436509052.249713) can0 123#R"},
-      {Frame(0x123, MSGTYPE_RTR, 4), when, "(1436509052.249713) can0 123#R4"},
-      {Frame(0x10000004, MSGTYPE_EXTENDED, 1, {0x1D}), when, "(1436509052.249713) can0 10000004#1D"},
-      {Frame(0x5, MSGTYPE_EXTENDED, 0), when, "(1436509052.249713) can0 00000005#"},
-      {Frame(0x1FFFFFFF, MSGTYPE_EXTENDED | MSGTYPE_RTR, 8), when, "(1436509052.249713) can0 1FFFFFFF#R8"},
+      {Frame(0x605, 0, 8, {0x40, 0x18, 0x10, 0x01}), when, true,
+       "(1436509052.249713) can0 605#4018100100000000 T"},
+      {Frame(0x00A, 0, 2, {0xAB, 0xcd}), when, false, "(1436509052.249713) can0 00A#ABCD R"},
+      {Frame(0x080, 0, 0), early, false, "(1000000000.000007) can0 080# R"},
+      {Frame(0x123, MSGTYPE_RTR, 0), when, true, "(1436509052.249713) can0 123#R T"},
+      {Frame(0x123, MSGTYPE_RTR, 4), when, false, "(1436509052.249713) can0 123#R4 R"},
+      {Frame(0x10000004, MSGTYPE_EXTENDED, 1, {0x1D}), when, true, "(1436509052.249713) can0 10000004#1D T"},
+      {Frame(0x5, MSGTYPE_EXTENDED, 0), when, false, "(1436509052.249713) can0 00000005# R"},
+      {Frame(0x1FFFFFFF, MSGTYPE_EXTENDED | MSGTYPE_RTR, 8), when, true,
+       "(1436509052.249713) can0 1FFFFFFF#R8 T"},
   };
-  for (const auto& c : cases) EXPECT_EQ(BusTrace::CandumpLine(c.msg, "can0", c.when).toStdString(), c.line);
+  for (const auto& c : cases)
+    EXPECT_EQ(BusTrace::CandumpLine(c.msg, "can0", c.when, c.transmitted).toStdString(), c.line);
 }
 
 TEST(BusTraceFormat, InterfaceNameOfTheChannel) {
@@ -86,6 +91,9 @@ TEST(BusTraceFile, AFileThatCannotBeCreatedIsReported) {
   EXPECT_FALSE(trace.start(QStringLiteral("/nonexistent-folder/trace.log"), QStringLiteral("can0"), driver));
   EXPECT_FALSE(trace.recording());
   EXPECT_FALSE(trace.errorText().isEmpty());
+  // A name taken by something other than a regular file is left alone.
+  EXPECT_FALSE(trace.start(QStringLiteral("/dev/null"), QStringLiteral("can0"), driver));
+  EXPECT_FALSE(trace.recording());
 }
 
 TEST(BusTraceFile, WrittenOutAsItGoesWithBoundedMemory) {
@@ -127,6 +135,8 @@ TEST_F(BusTraceSim, SdoReadGivesRequestThenAnswerInTimeOrder) {
   EXPECT_EQ(request.iface, QStringLiteral("sim"));
   EXPECT_EQ(request.frame, QStringLiteral("607#4018100100000000"));
   EXPECT_EQ(answer.frame, QStringLiteral("587#4318100123010000"));
+  EXPECT_EQ(request.direction, QStringLiteral("T"));
+  EXPECT_EQ(answer.direction, QStringLiteral("R"));
   EXPECT_GT(request.us, 0);
   EXPECT_LE(request.us, answer.us);
 }

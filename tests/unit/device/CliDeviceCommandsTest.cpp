@@ -102,7 +102,7 @@ TEST(CliDevice, UsageErrors) {
   for (const QStringList& args :
        {QStringList{"scan", "--from", "0"}, QStringList{"scan", "--to", "128"},
         QStringList{"scan", "--from", "20", "--to", "10"}, QStringList{"pressure", "--unit", "furlong"},
-        QStringList{"pressure", "--count", "0"}, QStringList{"info", "extra"},
+        QStringList{"pressure", "--count", "-1"}, QStringList{"info", "extra"},
         QStringList{"--node", "11", "pressure", "--unit", "bar"}}) {
     const CliRun r = RunDev(args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();

@@ -258,6 +258,28 @@ TEST_F(EepromEditorTest, ShortOrMissingDumpFileChangesNothing) {
   EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Warning);
 }
 
+TEST_F(EepromEditorTest, LoadReadsOnlyARegularFileOfADumpFilesSize) {
+  openDevices(QStringLiteral("1=TXB"));
+  connect(1);
+  // More than a dump file holds, though its first 256 lines would do; and a file that never ends.
+  const QString big = mDir.filePath(QStringLiteral("big.mch"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i) f.write("AB\r\n");
+  }
+  mEditor.FillFF();
+  mPrompter.mFiles << big << QStringLiteral("/dev/zero");
+  EXPECT_FALSE(mEditor.Load());
+  EXPECT_FALSE(mEditor.Load());
+  for (int n = 0; n < 256; ++n) ASSERT_EQ(mImage.Cell(n), QStringLiteral("FF")) << n;
+  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  EXPECT_TRUE(mPrompter.mShown[0].text.contains(QStringLiteral("more than 65536 bytes")))
+      << mPrompter.mShown[0].text.toStdString();
+  EXPECT_TRUE(mPrompter.mShown[1].text.contains(QStringLiteral("/dev/zero is not a regular file")))
+      << mPrompter.mShown[1].text.toStdString();
+}
+
 TEST(EepromDumpFileTest, ParsesLineEndsAndCountsLines) {
   QByteArray crlf, lf;
   for (int i = 0; i < 256; ++i) {

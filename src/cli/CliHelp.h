@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdio>
+
+struct CliCommand;
+
+// The help of sendaro-cli: the usage, the global options, the commands ordered by task, the exit
+// statuses and the channels; or, for one command, its usage lines.
+class CliHelp {
+ public:
+  static void print(std::FILE* pTo, const CliCommand* pOnly = nullptr);
+  // The usage lines only (after a usage error where no command was named yet).
+  static void printUsage(std::FILE* pTo);
+  static void printVersion();
+};

@@ -1,0 +1,86 @@
+#include "cli/CliMessage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace {
+
+bool gJson = false;
+
+void writeLine(const QByteArray& line) {
+  std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void writeObject(const QJsonObject& o) {
+  writeLine(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const char* kind = "debug";
+  if (type == QtInfoMsg) kind = "information";
+  if (type == QtWarningMsg) kind = "warning";
+  if (type == QtCriticalMsg || type == QtFatalMsg) kind = "error";
+  QJsonObject o{{QStringLiteral("message"), QLatin1String(kind)}, {QStringLiteral("text"), text}};
+  if (context.category) o.insert(QStringLiteral("category"), QLatin1String(context.category));
+  writeObject(o);
+}
+
+}  // namespace
+
+void CliMessage::setJson(bool pOn) {
+  gJson = pOn;
+}
+
+bool CliMessage::json() {
+  return gJson;
+}
+
+const char* CliMessage::KindName(IPrompter::Kind pKind) {
+  switch (pKind) {
+    case IPrompter::Kind::Error:
+      return "error";
+    case IPrompter::Kind::Information:
+      return "information";
+    case IPrompter::Kind::Confirmation:
+      return "confirmation";
+    case IPrompter::Kind::Warning:
+      return "warning";
+    case IPrompter::Kind::Plain:
+      break;
+  }
+  return "message";
+}
+
+void CliMessage::print(IPrompter::Kind pKind, const QString& pText) {
+  if (!gJson) {
+    writeLine(pText.toLocal8Bit());
+    return;
+  }
+  writeObject(QJsonObject{{QStringLiteral("message"), QLatin1String(KindName(pKind))},
+                          {QStringLiteral("text"), pText}});
+}
+
+void CliMessage::printError(int pExitCode, const QString& pText, int pResultCode, uint32_t pCode) {
+  if (!gJson) {
+    writeLine(pText.toLocal8Bit());
+    return;
+  }
+  QJsonObject error{{QStringLiteral("exitCode"), pExitCode}, {QStringLiteral("text"), pText}};
+  error.insert(QStringLiteral("resultCode"), pResultCode >= 0 ? QJsonValue(pResultCode) : QJsonValue());
+  const QString hex = Hex(pCode, 8);
+  if (pResultCode == 1) error.insert(QStringLiteral("abortCode"), hex);
+  if (pResultCode == 2) error.insert(QStringLiteral("driverCode"), hex);
+  writeObject(error);
+}
+
+QString CliMessage::Hex(uint32_t pValue, int pDigits) {
+  return QStringLiteral("0x") + QStringLiteral("%1").arg(pValue, pDigits, 16, QLatin1Char('0')).toUpper();
+}
+
+void CliMessage::installQtMessageHandler() {
+  if (gJson) qInstallMessageHandler(qtMessage);
+}
