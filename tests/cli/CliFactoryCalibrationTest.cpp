@@ -21,6 +21,7 @@ QJsonObject Json(const QString& line) {
 class Cli {
  public:
   Cli(ServedBus& bus, const QString& home, const QStringList& args) {
+    mProcess.setReadChannel(QProcess::StandardError);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home);
     env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
@@ -54,7 +55,6 @@ class Cli {
     if (!mProcess.waitForFinished(30000)) mProcess.kill();
     r.exitCode = mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
     while (mProcess.canReadLine()) messages << Json(QString::fromUtf8(mProcess.readLine()));
-    mProcess.setReadChannel(QProcess::StandardOutput);
     r.out = QString::fromUtf8(mProcess.readAllStandardOutput());
     return r;
   }
@@ -111,9 +111,13 @@ TEST(CliFactoryCalibration, RepeatedStepCancelledRunAndRestoreOnAServedBus) {
     const QJsonObject result = Json(r.out);
     EXPECT_EQ(result.value("run").toInt(), 1);
     EXPECT_FLOAT_EQ(float(result.value("oldKB").toDouble()), 23.0f);
-    EXPECT_NEAR(result.value("newKB").toDouble(), 15.0, 0.01);  // the undrifted registers
-    EXPECT_NEAR(result.value("newKA").toDouble(), 4000.0, 4.0);
+    // By hand: at 9.95 bar the signal is 59740 (KB 23) and 59989 (KB 24), at 0 bar 8000 with either;
+    // KB = 23 + 1 (49750 - 51740) / (51989 - 51740). Then 8000 and 8050 (KA 0 and 100) at 0 bar:
+    // KA = 0 + 100 (10000 - 8000) / 50.
+    EXPECT_FLOAT_EQ(float(result.value("newKB").toDouble()), float(23.0 - 1990.0 / 249.0));
+    EXPECT_FLOAT_EQ(float(result.value("newKA").toDouble()), 4000.0f);
   }
+  // 60002 at the range end: the raised signal at 9.95 bar was rounded to whole counts.
   EXPECT_NEAR(FieldValue(bus, 0.0), 10000, 2);
   EXPECT_NEAR(FieldValue(bus, 10.0), 60000, 2);
 
