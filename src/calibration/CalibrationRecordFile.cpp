@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "common/TProfileFile.h"
@@ -45,10 +46,13 @@ QString tCalibrationRecordFile::FileName(const QString& pIdentifier, const QStri
          QStringLiteral(".ini");
 }
 
-QString tCalibrationRecordFile::FloatText(float pValue) {
-  QLocale locale = QLocale::system();
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return locale.toString(pValue, 'g', QLocale::FloatingPointShortest);
+QString tCalibrationRecordFile::FloatText(float pValue, const QLocale& pLocale) {
+  // The shortest digits of the float itself (QLocale would give those of the double it widens to:
+  // 15.994818687438965 for 15.99482), with the locale's decimal separator.
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, pValue).ptr;
+  QString text = QString::fromLatin1(buf, end - buf);
+  return text.replace(QLatin1Char('.'), pLocale.decimalPoint());
 }
 
 bool tCalibrationRecordFile::ParseNumber(const QString& pText, double& pValue) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QString>
 #include <cstdint>
@@ -64,7 +65,7 @@ class tCalibrationRecordFile {
 
   // A float as written into the file: shortest text that reads back as the same float, with the
   // system's decimal separator.
-  static QString FloatText(float pValue);
+  static QString FloatText(float pValue, const QLocale& pLocale = QLocale::system());
   // A number written with either decimal separator; false for anything else (also inf and nan).
   static bool ParseNumber(const QString& pText, double& pValue);
 

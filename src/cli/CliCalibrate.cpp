@@ -92,8 +92,7 @@ void PrintResult(CliContext& ctx, const tFactoryCalibration& fc) {
   const QString zero = integer ? QStringLiteral("ZS") : QStringLiteral("KA");
   const QString span = integer ? QStringLiteral("FS") : QStringLiteral("KB");
   auto text = [&](double v) {
-    return integer ? QString::number(qint64(v))
-                   : QLocale::c().toString(float(v), 'g', QLocale::FloatingPointShortest);
+    return integer ? QString::number(qint64(v)) : tCalibrationRecordFile::FloatText(float(v), QLocale::c());
   };
   const double oldZero = integer ? fc.mOld_ZS : fc.mOld_KA, oldSpan = integer ? fc.mOld_FS : fc.mOld_KB;
   const double newZero = integer ? fc.mNew_ZS : fc.mNew_KA, newSpan = integer ? fc.mNew_FS : fc.mNew_KB;

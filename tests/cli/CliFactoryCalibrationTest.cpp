@@ -178,7 +178,8 @@ TEST(CliFactoryCalibration, UsageErrors) {
   } cases[] = {
       {{"calibrate", "--unit", "torr"}, "--unit must be one of"},
       {{"calibrate", "--cycle", "61"}, "--cycle"},
-      {{"calibrate", "--restore", "x"}, "unexpected argument"},
+      {{"calibrate", "--restore", "x"}, "--restore"},
+      {{"calibrate", "--restore", "1", "2"}, "unexpected argument \"2\""},
       {{"calibrate", "--restore", "0"}, "--restore"},
       {{"scale", "--low", "0:0"}, "--high APPLIED:REFERENCE is needed"},
       {{"scale", "--low", "0", "--high", "10:10"}, "--low must be APPLIED:REFERENCE"},

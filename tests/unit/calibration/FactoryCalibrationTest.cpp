@@ -223,6 +223,12 @@ TEST(CalibrationRecordFile, NewRunIsNumberedAboveTheHighestAndNoSectionIsOverwri
     EXPECT_EQ(record.Runs().last(), c.next);
     EXPECT_TRUE(record.Run(c.next).finished);
   }
+  // A float is written with the fewest digits that read back as the same float.
+  double back = 0;
+  const QString text = tCalibrationRecordFile::FloatText(15.99482f);
+  EXPECT_EQ(text, "15" + QLocale::system().decimalPoint() + "99482");
+  ASSERT_TRUE(tCalibrationRecordFile::ParseNumber(text, back));
+  EXPECT_EQ(float(back), 15.99482f);
 }
 
 TEST(CalibrationRecordFileName, OnlySafeCharacters) {
