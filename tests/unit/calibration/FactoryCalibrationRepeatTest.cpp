@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <thread>
 
 #include "CalibrationTestSupport.h"
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/FactoryCalibration.h"
 #include "can/CanMsg.h"
+#include "can/tSdoTracker.h"
 
 namespace {
 
@@ -57,6 +59,12 @@ class FactoryCalibrationRepeatTest : public CalibrationFixture {
     int32_t v = 0;
     EXPECT_TRUE(pSpan ? regs.ReadFS(v) : regs.ReadZS(v));
     return v;
+  }
+  // The silent device answers again, after the requests it left unanswered were given up for good (a
+  // request to the same object waits that long, so that a late answer is never taken for its own).
+  void answerAgain() {
+    transmitter(1)->faults().silent = false;
+    std::this_thread::sleep_for(tSdoTracker::cKeepUnclaimed + std::chrono::milliseconds(2 * mDMU.mTimeout));
   }
   tCalibrationRecordFile record() const { return tCalibrationRecordFile(mFc->RecordFilePath()); }
 
@@ -210,7 +218,7 @@ TEST_F(FactoryCalibrationRepeatTest, SilentDeviceAtCancelLeavesAWarningAndARecor
 
   // A second try still fails; once the device answers, the restore of that run puts the registers back.
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::WriteBackFailed);
-  transmitter(1)->faults().silent = false;
+  answerAgain();
   tFactoryCalibration later(mDMU, mPrompter, mDataDir.path());
   QStringList plate;
   ASSERT_TRUE(later.Open(plate));
@@ -226,7 +234,7 @@ TEST_F(FactoryCalibrationRepeatTest, CancelAfterASuccessfulRetryRestoresAndClear
   ASSERT_TRUE(step(16.0, 16.0));
   transmitter(1)->applyCommonOption(QStringLiteral("silent"), QString());
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::WriteBackFailed);
-  transmitter(1)->faults().silent = false;
+  answerAgain();
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::Restored);
   EXPECT_EQ(registerBytes(), found);
   EXPECT_FALSE(record().Run(record().Runs().last()).writeBackFailed);
