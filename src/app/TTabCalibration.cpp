@@ -105,6 +105,9 @@ void TTabCalibration::btnCalibrationClick() {
   mPrompter->information(ResourceHandler.getResourceString(154));
   TCalibrationForm dialog(*mPrompter, *mJobs, window());
   dialog.Calibration(*mDMU);
+  // A finished scaling wrote new calibration dates: the left half shows what the device holds now.
+  if (dialog.result() == QDialog::Accepted && ui.GroupBoxCalibrationDate->isVisibleTo(this))
+    btnReadCalibrationDateClick();
 }
 
 void TTabCalibration::tabCalibrationShow() {

@@ -136,9 +136,10 @@ bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, QDate& pLast, QDate& pNext) {
       failed = true;
       continue;
     }
-    // A value no date can hold becomes 0, which makes the date invalid.
+    // A value no date can hold becomes 0, which makes the date invalid. A two-digit year is taken
+    // + 2000, the stored 0 of the year 2000 included.
     int v = value > 9999 ? 0 : int(value);
-    if (v != 0 && c.field == Field::Year && s.year == YearCoding::Modulo100) v += 2000;
+    if (value <= 9999 && c.field == Field::Year && s.year == YearCoding::Modulo100) v += 2000;
     fields[c.next ? 1 : 0][int(c.field)] = v;
   }
   const QDate last(fields[0][0], fields[0][1], fields[0][2]);

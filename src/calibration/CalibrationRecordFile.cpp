@@ -1,6 +1,8 @@
 #include "calibration/CalibrationRecordFile.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "common/TProfileFile.h"
@@ -10,6 +12,16 @@ namespace {
 
 QString SectionName(int pSection) {
   return QString::number(pSection);
+}
+
+// Notes of a cancel whose write-back failed: the marker and the registers left in the device.
+const QString kWriteBack = QStringLiteral("WriteBack");
+const QString kFailed = QStringLiteral("failed");
+
+QString RegisterText(tRegisterFamily pFamily, std::optional<double> pValue) {
+  if (!pValue) return QStringLiteral("?");
+  return pFamily == tRegisterFamily::Float ? tCalibrationRecordFile::FloatText(float(*pValue))
+                                           : QString::number(qint64(*pValue));
 }
 
 }  // namespace
@@ -44,10 +56,13 @@ QString tCalibrationRecordFile::FileName(const QString& pIdentifier, const QStri
          QStringLiteral(".ini");
 }
 
-QString tCalibrationRecordFile::FloatText(float pValue) {
-  QLocale locale = QLocale::system();
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return locale.toString(pValue, 'g', QLocale::FloatingPointShortest);
+QString tCalibrationRecordFile::FloatText(float pValue, const QLocale& pLocale) {
+  // The shortest digits of the float itself (QLocale would give those of the double it widens to:
+  // 15.994818687438965 for 15.99482), with the locale's decimal separator.
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, pValue).ptr;
+  QString text = QString::fromLatin1(buf, end - buf);
+  return text.replace(QLatin1Char('.'), pLocale.decimalPoint());
 }
 
 bool tCalibrationRecordFile::ParseNumber(const QString& pText, double& pValue) {
@@ -57,8 +72,35 @@ bool tCalibrationRecordFile::ParseNumber(const QString& pText, double& pValue) {
   return true;
 }
 
+QList<int> tCalibrationRecordFile::Runs() const {
+  QList<int> runs;
+  for (const QString& name : Profile().sections()) {
+    bool ok = false;
+    const int n = name.toInt(&ok, 10);
+    // Only the canonical spelling: "03" or "+3" would not be found again under "3".
+    if (ok && n > 0 && QString::number(n) == name && !runs.contains(n)) runs << n;
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
 int tCalibrationRecordFile::SectionCount() const {
-  return int(Profile().sections().size());
+  return int(Runs().size());
+}
+
+tCalibrationRecordFile::tRun tCalibrationRecordFile::Run(int pSection) const {
+  const TProfileFile ini = Profile();
+  const QString name = SectionName(pSection);
+  tRun run;
+  run.number = pSection;
+  run.date = ini.readString(name, QStringLiteral("Date"), QString());
+  for (const char* key : {"NewZS", "NewFS", "NewKA", "NewKB"}) {
+    const QString value = ini.readString(name, QLatin1String(key), QString()).trimmed();
+    if (!value.isEmpty()) run.newRegisters.append({QLatin1String(key), value});
+  }
+  run.finished = !run.newRegisters.isEmpty();
+  run.writeBackFailed = ini.readString(name, kWriteBack, QString()).trimmed() == kFailed;
+  return run;
 }
 
 QString tCalibrationRecordFile::Date(int pSection) const {
@@ -68,7 +110,9 @@ QString tCalibrationRecordFile::Date(int pSection) const {
 int tCalibrationRecordFile::StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS,
                                         int32_t pFS, float pKA, float pKB, QString& pError) {
   TProfileFile ini = Profile();
-  const int section = int(ini.sections().size()) + 1;
+  const QList<int> runs = Runs();
+  int section = runs.isEmpty() ? 1 : runs.last() + 1;
+  while (ini.hasSection(SectionName(section))) ++section;  // never into a section that is there
   const QString name = SectionName(section);
   bool ok = ini.writeString(name, QStringLiteral("Date"), pDate);
   if (pFamily == tRegisterFamily::Integer) {
@@ -102,6 +146,25 @@ bool tCalibrationRecordFile::FinishRecord(int pSection, tRegisterFamily pFamily,
   }
   if (!ok) pError = ini.errorString().isEmpty() ? mPath : ini.errorString();
   if (ok && mMemory) mMemory = ini;
+  return ok;
+}
+
+bool tCalibrationRecordFile::NoteWriteBack(int pSection, bool pFailed, tRegisterFamily pFamily,
+                                           std::optional<double> pZero, std::optional<double> pSpan,
+                                           QString& pError) {
+  TProfileFile ini(mPath);
+  const QString name = SectionName(pSection);
+  const bool integer = pFamily == tRegisterFamily::Integer;
+  const QString zeroKey = integer ? QStringLiteral("DeviceZS") : QStringLiteral("DeviceKA");
+  const QString spanKey = integer ? QStringLiteral("DeviceFS") : QStringLiteral("DeviceKB");
+  bool ok = false;
+  if (pFailed)
+    ok = ini.writeString(name, kWriteBack, kFailed) &&
+         ini.writeString(name, zeroKey, RegisterText(pFamily, pZero)) &&
+         ini.writeString(name, spanKey, RegisterText(pFamily, pSpan));
+  else
+    ok = ini.eraseKey(name, kWriteBack) && ini.eraseKey(name, zeroKey) && ini.eraseKey(name, spanKey);
+  if (!ok) pError = ini.errorString().isEmpty() ? mPath : ini.errorString();
   return ok;
 }
 

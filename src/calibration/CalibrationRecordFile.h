@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QLocale>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -25,19 +28,39 @@ class tCalibrationRecordFile {
   static QString FileName(const QString& pIdentifier, const QString& pManufacturingDate);
   static QString SafeNamePart(const QString& pText);
 
+  // One run as the restore list shows it.
+  struct tRun {
+    int number = 0;
+    QString date;                                 // empty when the run has none
+    bool finished = false;                        // the new registers were recorded
+    bool writeBackFailed = false;                 // cancelled, but the old registers did not reach the device
+    QList<QPair<QString, QString>> newRegisters;  // ("NewKA", text), ... as recorded
+  };
+
   QString Path() const { return mPath; }
-  // Number of sections in the file (0 when it does not exist yet).
+  // The run numbers in the file, ascending: the sections named by a decimal number above 0 (other
+  // sections are not runs). Numbers may have gaps when sections were removed by hand.
+  QList<int> Runs() const;
+  // Number of runs in the file (0 when it does not exist yet).
   int SectionCount() const;
   // The Date of run pSection, or the empty text.
   QString Date(int pSection) const;
+  tRun Run(int pSection) const;
 
-  // Starts run SectionCount() + 1 with the date and the old registers of the family. Returns the run's
-  // number, or 0 with pError set when the file could not be written.
+  // Starts a new run, numbered one above the highest run in the file (a section is never reused), with
+  // the date and the old registers of the family. Returns the run's number, or 0 with pError set when the
+  // file could not be written.
   int StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS, int32_t pFS, float pKA,
                   float pKB, QString& pError);
   // Adds the new registers to run pSection. Raises "Unknown DMU-Type!" for a type in neither family.
   bool FinishRecord(int pSection, tRegisterFamily pFamily, int32_t pZS, int32_t pFS, float pKA, float pKB,
                     QString& pError);
+
+  // A cancel whose write-back failed: the registers left in the device (nullopt where a write broke off
+  // and the value is not known) go into the run, so that the list shows what the device holds; the old
+  // registers are already there for a later restore. pFailed false removes that note again.
+  bool NoteWriteBack(int pSection, bool pFailed, tRegisterFamily pFamily, std::optional<double> pZero,
+                     std::optional<double> pSpan, QString& pError);
 
   // The registers found at the start of run pSection. False, with the key that is missing or not a
   // number in pBadKey, unless both values are there. Values may use "." or "," as decimal separator.
@@ -46,7 +69,7 @@ class tCalibrationRecordFile {
 
   // A float as written into the file: shortest text that reads back as the same float, with the
   // system's decimal separator.
-  static QString FloatText(float pValue);
+  static QString FloatText(float pValue, const QLocale& pLocale = QLocale::system());
   // A number written with either decimal separator; false for anything else (also inf and nan).
   static bool ParseNumber(const QString& pText, double& pValue);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "calibration/CalibrationDates.h"
+#include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/CustomerAdjustmentReset.h"
@@ -17,10 +18,10 @@
 namespace {
 
 // Register steps: the span register (FS / KB) and the zero register (ZS / KA).
-constexpr int32_t kStepFS = 100;
-constexpr int32_t kStepZS = 100;
-constexpr float kStepKB = 1.0f;
-constexpr float kStepKA = 100.0f;
+constexpr double kStepFS = 100;
+constexpr double kStepZS = 100;
+constexpr double kStepKB = 1.0;
+constexpr double kStepKA = 100.0;
 
 }  // namespace
 
@@ -100,6 +101,39 @@ bool tFactoryCalibration::Target(double pBar, uint16_t& pSignal) {
   return true;
 }
 
+int tFactoryCalibration::Step() const {
+  switch (mActualState) {
+    case csWaitForMBA:
+      return 1;
+    case csWaitForMBE:
+      return 2;
+    case csWaitForMBA2:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+double tFactoryCalibration::SuggestedBar() const {
+  return mActualState == csWaitForMBE ? mDMU.SpanEndInBar() : mDMU.SpanStartInBar();
+}
+
+void tFactoryCalibration::Repeat() {
+  switch (mActualState) {
+    case csWaitForMBE:
+      mActualState = csWaitForMBA;
+      break;
+    case csWaitForMBA2:
+      mActualState = csWaitForMBE;
+      break;
+    case csCalibrationFinished:
+      mActualState = csWaitForMBA2;
+      break;
+    default:
+      break;
+  }
+}
+
 bool tFactoryCalibration::Confirm(double pReferenceBar) {
   switch (mActualState) {
     case csWaitForCaliSettings:
@@ -122,73 +156,137 @@ bool tFactoryCalibration::ReadOldRegisters() {
   return mRegisters.ReadKA(mOld_KA) && mRegisters.ReadKB(mOld_KB);
 }
 
-bool tFactoryCalibration::WriteSpan(long double pValue) {
-  return WriteRegister(true, pValue);
+double tFactoryCalibration::OldSpan() const {
+  return mFamily == tRegisterFamily::Integer ? double(mOld_FS) : double(mOld_KB);
+}
+double tFactoryCalibration::OldZero() const {
+  return mFamily == tRegisterFamily::Integer ? double(mOld_ZS) : double(mOld_KA);
+}
+double tFactoryCalibration::NewSpan() const {
+  return mFamily == tRegisterFamily::Integer ? double(mNew_FS) : double(mNew_KB);
+}
+double tFactoryCalibration::SpanStep() const {
+  return mFamily == tRegisterFamily::Integer ? kStepFS : kStepKB;
+}
+double tFactoryCalibration::ZeroStep() const {
+  return mFamily == tRegisterFamily::Integer ? kStepZS : kStepKA;
+}
+QString tFactoryCalibration::ZeroName() const {
+  return mFamily == tRegisterFamily::Integer ? QStringLiteral("ZS") : QStringLiteral("KA");
+}
+QString tFactoryCalibration::SpanName() const {
+  return mFamily == tRegisterFamily::Integer ? QStringLiteral("FS") : QStringLiteral("KB");
 }
 
-bool tFactoryCalibration::WriteZero(long double pValue) {
-  return WriteRegister(false, pValue);
+QString tFactoryCalibration::RegisterText(std::optional<double> pValue) const {
+  if (!pValue) return QStringLiteral("?");
+  return mFamily == tRegisterFamily::Float ? tCalibrationRecordFile::FloatText(float(*pValue))
+                                           : QString::number(qint64(*pValue));
 }
 
-bool tFactoryCalibration::WriteRegister(bool pSpan, long double pValue) {
-  bool ok = false;
-  if (mFamily == tRegisterFamily::Integer) {
-    const int32_t limitLow = mDMU.DMUType() == dtM7X ? -32768 : 0;
-    const int32_t limitHigh = mDMU.DMUType() == dtM7X ? 32767 : 65535;
-    if (!(pValue >= limitLow && pValue <= limitHigh)) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
-    ok = pSpan ? mRegisters.WriteFS(int32_t(pValue)) : mRegisters.WriteZS(int32_t(pValue));
-  } else {
-    if (!std::isfinite(float(pValue))) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
-    ok = pSpan ? mRegisters.WriteKB(float(pValue)) : mRegisters.WriteKA(float(pValue));
+bool tFactoryCalibration::WriteRegister(bool pSpan, double pValue, bool pQuiet) {
+  if (!CalibrationPlausibility::InRegisterRange(mDMU.DMUType(), pValue)) {
+    if (!pQuiet) Stop(CalText::RegisterOutOfRange);
+    return false;
   }
-  if (!ok) mPrompter.error(CalText::Text(pSpan ? CalText::ProgramFSFailed : CalText::ProgramZSFailed));
+  if (mFamily == tRegisterFamily::Float) pValue = double(float(pValue));  // as the register holds it
+  std::optional<double>& inDevice = pSpan ? mDeviceSpan : mDeviceZero;
+  inDevice.reset();  // until the last byte is confirmed
+  mActive = false;
+  bool ok = false;
+  if (mFamily == tRegisterFamily::Integer)
+    ok = pSpan ? mRegisters.WriteFS(int32_t(pValue)) : mRegisters.WriteZS(int32_t(pValue));
+  else
+    ok = pSpan ? mRegisters.WriteKB(float(pValue)) : mRegisters.WriteKA(float(pValue));
+  if (ok)
+    inDevice = pValue;
+  else if (!pQuiet)
+    mPrompter.error(CalText::Text(pSpan ? CalText::ProgramFSFailed : CalText::ProgramZSFailed));
   return ok;
 }
 
+bool tFactoryCalibration::Activate() {
+  if (!mRegisters.ActivateRegisters()) return false;
+  mActive = true;
+  return true;
+}
+
+bool tFactoryCalibration::StartFrom(double pSpan, double pZero) {
+  bool wrote = false;
+  if (mDeviceSpan != pSpan) {
+    if (!WriteRegister(true, pSpan)) return false;
+    wrote = true;
+  }
+  if (mDeviceZero != pZero) {
+    if (!WriteRegister(false, pZero)) return false;
+    wrote = true;
+  }
+  return (!wrote && mActive) || Activate();
+}
+
+bool tFactoryCalibration::Plausible(bool pSpan, double pNew, int pSpanMeasured, int pSpanTarget) {
+  using namespace CalibrationPlausibility;
+  const tDMUType t = mDMU.DMUType();
+  const double old = pSpan ? OldSpan() : OldZero();
+  const tVerdict v = pSpan ? Span(t, pNew, pSpanMeasured, pSpanTarget) : Zero(t, old, pNew);
+  if (v == tVerdict::Plausible) return true;
+  const int reason = v == tVerdict::OutOfRange   ? CalText::ImplausibleRange
+                     : v == tVerdict::SpanFactor ? CalText::ImplausibleSpan
+                                                 : CalText::ImplausibleZero;
+  const QString value = std::isfinite(pNew) && InRegisterRange(t, pNew) ? RegisterText(pNew)
+                        : std::isfinite(pNew)                           ? QString::number(pNew, 'g', 9)
+                                                                        : QStringLiteral("?");
+  mPrompter.error(CalText::Text(CalText::Implausible)
+                      .arg(pSpan ? SpanName() : ZeroName(), RegisterText(old), value, CalText::Text(reason)));
+  return false;
+}
+
 bool tFactoryCalibration::StepMBA(double pReferenceBar) {
-  if (!ReadOldRegisters()) {
-    mPrompter.error(CalText::Text(CalText::ReadRegistersFailed));
-    return false;
+  if (!mOldRead) {
+    if (!ReadOldRegisters()) {
+      mPrompter.error(CalText::Text(CalText::ReadRegistersFailed));
+      return false;
+    }
+    mOldRead = true;  // once per run: a repeat never takes what an earlier attempt left raised
+    mDeviceSpan = OldSpan();
+    mDeviceZero = OldZero();
+    mActive = true;
   }
-  const QLocale locale = QLocale::system();
-  const QDateTime now = QDateTime::currentDateTime();
-  const QString date = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       locale.toString(now.time(), QLocale::LongFormat);
-  QString error;
-  const int section = mKopfIni->StartRecord(date, mFamily, mOld_ZS, mOld_FS, mOld_KA, mOld_KB, error);
-  if (section == 0) {
-    // Without the record the registers found now could not be restored later: nothing is changed.
-    mPrompter.error(CalText::Text(CalText::RecordFileFailed) + error);
-    return false;
+  if (mIniSectionIndex == 0) {
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString date = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         locale.toString(now.time(), QLocale::LongFormat);
+    QString error;
+    const int section = mKopfIni->StartRecord(date, mFamily, mOld_ZS, mOld_FS, mOld_KA, mOld_KB, error);
+    if (section == 0) {
+      // Without the record the registers found now could not be restored later: nothing is changed.
+      mPrompter.error(CalText::Text(CalText::RecordFileFailed) + error);
+      return false;
+    }
+    mIniSectionIndex = section;
   }
-  mIniSectionIndex = section;
   mDoParamRestore = true;
 
+  if (!StartFrom(OldSpan(), OldZero())) return false;
   if (!mRegisters.ReadFieldValue(mSignalBA1)) return false;
   mMBA1 = pReferenceBar;
   if (!Target(mMBA1, mSignalBA1_Soll)) return false;
-  const bool integer = mFamily == tRegisterFamily::Integer;
-  if (!WriteSpan(integer ? mOld_FS + kStepFS : mOld_KB + kStepKB)) return false;
-  if (!mRegisters.ActivateRegisters() || !mRegisters.ReadFieldValue(mSignalBAx)) return false;
-  if (!WriteSpan(integer ? mOld_FS : mOld_KB)) return false;
-  if (!mRegisters.ActivateRegisters()) return false;
+  if (!WriteRegister(true, OldSpan() + SpanStep())) return false;
+  if (!Activate() || !mRegisters.ReadFieldValue(mSignalBAx)) return false;
+  if (!WriteRegister(true, OldSpan())) return false;
+  if (!Activate()) return false;
   mActualState = csWaitForMBE;
   return true;
 }
 
 bool tFactoryCalibration::StepMBE(double pReferenceBar) {
+  if (!StartFrom(OldSpan(), OldZero())) return false;
   if (!mRegisters.ReadFieldValue(mSignalBE1)) return false;
   mMBE1 = pReferenceBar;
   if (!Target(mMBE1, mSignalBE1_Soll)) return false;
-  const bool integer = mFamily == tRegisterFamily::Integer;
-  if (!WriteSpan(integer ? mOld_FS + kStepFS : mOld_KB + kStepKB)) return false;
-  if (!mRegisters.ActivateRegisters() || !mRegisters.ReadFieldValue(mSignalBEx)) return false;
+  if (!WriteRegister(true, OldSpan() + SpanStep())) return false;
+  if (!Activate() || !mRegisters.ReadFieldValue(mSignalBEx)) return false;
 
   const int span1 = int(mSignalBE1) - int(mSignalBA1);
   const int spanSoll = int(mSignalBE1_Soll) - int(mSignalBA1_Soll);
@@ -204,29 +302,25 @@ bool tFactoryCalibration::StepMBE(double pReferenceBar) {
   mSpanne1 = uint16_t(span1);
   mSpanne1_Soll = uint16_t(spanSoll);
   mSpanneX = uint16_t(spanX);
-  long double value = 0;
-  if (integer) {
-    value = std::nearbyint(NewRegister(mOld_FS, kStepFS, mSpanne1, mSpanneX, mSpanne1_Soll));
-    if (!(value >= INT32_MIN && value <= INT32_MAX)) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
+  const long double computed = NewRegister(OldSpan(), SpanStep(), mSpanne1, mSpanneX, mSpanne1_Soll);
+  const double value =
+      mFamily == tRegisterFamily::Integer ? double(std::nearbyint(computed)) : double(float(computed));
+  if (!Plausible(true, value, span1, spanSoll)) return false;
+  if (mFamily == tRegisterFamily::Integer)
     mNew_FS = int32_t(value);
-  } else {
-    mNew_KB = float(NewRegister(mOld_KB, kStepKB, mSpanne1, mSpanneX, mSpanne1_Soll));
-    value = mNew_KB;
-  }
-  if (!WriteSpan(value)) return false;
-  if (!mRegisters.ActivateRegisters() || !mRegisters.ReadFieldValue(mSignalBE2)) return false;
+  else
+    mNew_KB = float(value);
+  if (!WriteRegister(true, value)) return false;
+  if (!Activate() || !mRegisters.ReadFieldValue(mSignalBE2)) return false;
   mActualState = csWaitForMBA2;
   return true;
 }
 
 bool tFactoryCalibration::StepMBA2(double pReferenceBar) {
+  if (!StartFrom(NewSpan(), OldZero())) return false;
   if (!mRegisters.ReadFieldValue(mSignalBA2)) return false;
-  const bool integer = mFamily == tRegisterFamily::Integer;
-  if (!WriteZero(integer ? mOld_ZS + kStepZS : mOld_KA + kStepKA)) return false;
-  if (!mRegisters.ActivateRegisters() || !mRegisters.ReadFieldValue(mSignalBxTest)) return false;
+  if (!WriteRegister(false, OldZero() + ZeroStep())) return false;
+  if (!Activate() || !mRegisters.ReadFieldValue(mSignalBxTest)) return false;
   const double target = TargetSignal(pReferenceBar, mDMU.SpanStartInBar(), mDMU.SpanEndInBar());
   if (!(target >= INT32_MIN && target <= INT32_MAX)) {
     Stop(CalText::TargetOutOfRange);
@@ -236,46 +330,52 @@ bool tFactoryCalibration::StepMBA2(double pReferenceBar) {
     Stop(CalText::StepNoEffect);
     return false;
   }
-  long double value = 0;
-  if (integer) {
-    value = std::nearbyint(NewRegister(mOld_ZS, kStepZS, mSignalBA2, mSignalBxTest, target));
-    if (!(value >= INT32_MIN && value <= INT32_MAX)) {
-      Stop(CalText::RegisterOutOfRange);
-      return false;
-    }
+  const long double computed = NewRegister(OldZero(), ZeroStep(), mSignalBA2, mSignalBxTest, target);
+  const double value =
+      mFamily == tRegisterFamily::Integer ? double(std::nearbyint(computed)) : double(float(computed));
+  if (!Plausible(false, value)) return false;
+  if (mFamily == tRegisterFamily::Integer)
     mNew_ZS = int32_t(value);
-  } else {
-    mNew_KA = float(NewRegister(mOld_KA, kStepKA, mSignalBA2, mSignalBxTest, target));
-    value = mNew_KA;
-  }
-  if (!WriteZero(value)) return false;
-  if (!mRegisters.ActivateRegisters() || !mRegisters.ReadFieldValue(mSignalBA3)) return false;
+  else
+    mNew_KA = float(value);
+  if (!WriteRegister(false, value)) return false;
+  if (!Activate() || !mRegisters.ReadFieldValue(mSignalBA3)) return false;
   mActualState = csCalibrationFinished;
   return true;
 }
 
-void tFactoryCalibration::Finish(const QDate& pNext) {
+bool tFactoryCalibration::Finish(const QDate& pNext) {
   ResetCustomerAdjustment(mDMU, mPrompter);
   CalibrationDates::Write(mDMU, mPrompter, QDate::currentDate(), pNext);
   QString error;
   if (!mKopfIni->FinishRecord(mIniSectionIndex, mFamily, mNew_ZS, mNew_FS, mNew_KA, mNew_KB, error))
     mPrompter.error(CalText::Text(CalText::RecordFileFailed) + error);
-}
-
-bool tFactoryCalibration::Cancel() {
-  if (!mDoParamRestore) return true;
-  mPrompter.information(CalText::Text(CalText::CancelWriteBack));
-  bool ok = false;
-  if (mFamily == tRegisterFamily::Integer)
-    ok = mRegisters.WriteZS(mOld_ZS) && mRegisters.WriteFS(mOld_FS);
-  else if (mFamily == tRegisterFamily::Float)
-    ok = mRegisters.WriteKA(mOld_KA) && mRegisters.WriteKB(mOld_KB);
-  else
-    throw eSendaro(QStringLiteral("Nicht erlaubter DMU-Typ!"));
-  if (!ok) {
-    mPrompter.error(CalText::Text(CalText::WriteBackFailed));
+  // The neutral adjustment is read at a reset; without it the old adjustment would still shape the
+  // reading after Close.
+  const uint32_t rc = mDMU.ResetNode();
+  if (rc != 0) {
+    mPrompter.error(CalText::Text(CalText::ResetFailed) + tCANopenPEAK::DecodePEAKError(rc) +
+                    QLatin1Char('\n') + CalText::Text(CalText::ActiveAtNextReset));
     return false;
   }
+  Delay(false, 2000);
+  return true;
+}
+
+tFactoryCalibration::tCancelResult tFactoryCalibration::Cancel() {
+  if (!mDoParamRestore) return tCancelResult::NothingToRestore;
+  if (mFamily == tRegisterFamily::None) throw eSendaro(QStringLiteral("Nicht erlaubter DMU-Typ!"));
+  mPrompter.information(CalText::Text(CalText::CancelWriteBack));
+  QString error;
+  const bool ok = WriteRegister(false, OldZero(), true) && WriteRegister(true, OldSpan(), true);
+  if (!ok) {
+    // What is left in the device goes into the run's record beside the registers to restore.
+    if (!mKopfIni->NoteWriteBack(mIniSectionIndex, true, mFamily, mDeviceZero, mDeviceSpan, error))
+      mPrompter.error(CalText::Text(CalText::RecordFileFailed) + error);
+    mPrompter.error(CalText::Text(CalText::WriteBackFailed));
+    return tCancelResult::WriteBackFailed;
+  }
+  mKopfIni->NoteWriteBack(mIniSectionIndex, false, mFamily, {}, {}, error);
   uint32_t data = 0, err = 0;
   if (IsTXAFamily(mDMU.DMUType())) {
     const uint8_t rc = mDMU.ISE_Reset(data, err);
@@ -287,17 +387,44 @@ bool tFactoryCalibration::Cancel() {
   const uint32_t rc = mDMU.ResetNode();
   if (rc != 0) mPrompter.error(CalText::Text(CalText::ResetFailed) + tCANopenPEAK::DecodePEAKError(rc));
   Delay(true, 300);
+  mActive = true;
   mDoParamRestore = false;
-  return true;
+  return tCancelResult::Restored;
+}
+
+QString tFactoryCalibration::WriteBackWarning() const {
+  const QString now = QStringLiteral("%1 = %2, %3 = %4")
+                          .arg(ZeroName(), RegisterText(mDeviceZero), SpanName(), RegisterText(mDeviceSpan));
+  const QString old = QStringLiteral("%1 = %2, %3 = %4")
+                          .arg(ZeroName(), RegisterText(OldZero()), SpanName(), RegisterText(OldSpan()));
+  return CalText::Text(CalText::WriteBackWarning).arg(now, old).arg(mIniSectionIndex);
 }
 
 int tFactoryCalibration::RecordCount() const {
   return mKopfIni ? mKopfIni->SectionCount() : 0;
 }
 
+QList<int> tFactoryCalibration::RecordRuns() const {
+  return mKopfIni ? mKopfIni->Runs() : QList<int>();
+}
+
 QString tFactoryCalibration::RecordDate(int pSection) const {
   const QString date = mKopfIni ? mKopfIni->Date(pSection) : QString();
   return date.isEmpty() ? QStringLiteral("----") : date;
+}
+
+QString tFactoryCalibration::RecordSummary(int pSection) const {
+  if (!mKopfIni) return RecordDate(pSection);
+  const tCalibrationRecordFile::tRun run = mKopfIni->Run(pSection);
+  QString text = RecordDate(pSection) + QStringLiteral("  ");
+  if (run.finished) {
+    text += CalText::Text(CalText::RunFinished);
+    for (const auto& reg : run.newRegisters)
+      text += QStringLiteral("  %1=%2").arg(reg.first.mid(3), reg.second);
+  } else {
+    text += CalText::Text(run.writeBackFailed ? CalText::RunWriteBackFailed : CalText::RunCancelled);
+  }
+  return text;
 }
 
 bool tFactoryCalibration::Restore(int pSection) {
@@ -333,6 +460,10 @@ bool tFactoryCalibration::Restore(int pSection) {
     if (!mRegisters.WriteKB(kb)) return failed("KB");
   }
   if (!mRegisters.ActivateRegisters()) return false;
+  // A run whose cancel could not write back is settled now.
+  QString error;
+  if (mKopfIni->Run(pSection).writeBackFailed)
+    mKopfIni->NoteWriteBack(pSection, false, mFamily, {}, {}, error);
   mPrompter.information(CalText::Text(CalText::Restored).arg(pSection));
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "calibration/CalibrationRegisters.h"
 
@@ -17,7 +18,13 @@ class tCalibrationRecordFile;
 // measures how far the field value moves when the register is raised by one step and computes the value
 // that brings the signal onto its target (10000 at the range start, 60000 at the range end). Old and new
 // registers go into the transmitter's record file, from which earlier states can be restored.
-// The dialog TFactoryCalibrationForm shows it; tests drive it directly.
+//
+// The registers found at the start are read once per run and never replaced. Each step starts from the
+// registers it expects (old span and zero for the first two steps, new span and old zero for the third):
+// a step repeated after it stopped first writes back and activates what an earlier attempt left raised.
+// A computed register that the device cannot hold, or that changes far more than a calibration does, is
+// not written. Cancel is a call of its own, after a step has ended.
+// The dialog TFactoryCalibrationForm and the command line's calibrate show it; tests drive it directly.
 class tFactoryCalibration {
  public:
   enum tComponentState {
@@ -26,6 +33,11 @@ class tFactoryCalibration {
     csWaitForMBE,
     csWaitForMBA2,
     csCalibrationFinished
+  };
+  enum class tCancelResult {
+    NothingToRestore,  // no step had read the registers: nothing was changed
+    Restored,          // the registers found at the start are back and active
+    WriteBackFailed,   // they are not: see WriteBackWarning; the run's record keeps what to restore
   };
 
   tFactoryCalibration(tCANopenDMU& pDMU, IPrompter& pPrompter, const QString& pDataPath);
@@ -38,22 +50,35 @@ class tFactoryCalibration {
   tComponentState State() const { return mActualState; }
   void SetState(tComponentState pState) { mActualState = pState; }
   tRegisterFamily Family() const { return mFamily; }
+  // The measuring step of the state (1 to 3), 0 outside the steps.
+  int Step() const;
+  // The pressure the step wants applied, in bar: range start, range end, range start.
+  double SuggestedBar() const;
 
   // The measuring step of the current state with the reference pressure in bar. True when the step
   // completed and the next state was entered; false when it ended early (the state stays, the step can
   // be repeated).
   bool Confirm(double pReferenceBar);
-  // Finishing ("Close"): customer-adjustment reset, calibration dates (last = today, next = pNext) and
-  // the new registers into this run's record.
-  void Finish(const QDate& pNext);
-  // Cancel: writes the registers read at the start back and resets, when a step had read them. False
-  // when a write-back failed (the dialog stays open then).
-  bool Cancel();
+  // Goes back to the step before the current one (from the finished state: to the last step), which the
+  // next Confirm measures again from its own starting registers. Nothing is written here.
+  void Repeat();
+  // Finishing ("Close"): customer-adjustment reset, calibration dates (last = today, next = pNext), the
+  // new registers into this run's record, and a reset that brings all of it into effect. False when that
+  // reset failed (after a message saying that the device's next reset activates the calibration).
+  bool Finish(const QDate& pNext);
+  // Cancel: writes the registers read at the start back and resets, when a step had read them.
+  tCancelResult Cancel();
+  // After a failed write-back: the registers now in the device, the values to restore and the run of
+  // the record file that keeps them.
+  QString WriteBackWarning() const;
 
-  // Restore: the record file's runs as listing lines ("1 : <date>"), and the write-back of the registers
-  // found at the start of run pSection. False (nothing or not all written) after a message.
+  // Restore: the record file's runs, and the write-back of the registers found at the start of run
+  // pSection. False (nothing or not all written) after a message.
   int RecordCount() const;
+  QList<int> RecordRuns() const;
   QString RecordDate(int pSection) const;
+  // A restore-list line: date and time, finished or cancelled, and the new registers of a finished run.
+  QString RecordSummary(int pSection) const;
   bool Restore(int pSection);
 
   QString RecordFilePath() const;
@@ -82,13 +107,26 @@ class tFactoryCalibration {
   bool StepMBE(double pReferenceBar);
   bool StepMBA2(double pReferenceBar);
   bool ReadOldRegisters();
-  // Writes the span (FS / KB) or zero (ZS / KA) register; shows the register's message on failure.
-  bool WriteSpan(long double pValue);
-  bool WriteZero(long double pValue);
-  // The two above in one: pSpan picks the register, the value is checked against its range first.
-  bool WriteRegister(bool pSpan, long double pValue);
+  // The registers found at the start, the new ones, and each family's step, as doubles (exact for both).
+  double OldSpan() const;
+  double OldZero() const;
+  double NewSpan() const;
+  double SpanStep() const;
+  double ZeroStep() const;
+  // Puts the registers a step starts from into the device and activates them, where an earlier attempt
+  // left others there (or their activation open).
+  bool StartFrom(double pSpan, double pZero);
+  // Writes the span (FS / KB) or zero (ZS / KA) register and keeps track of what the device holds;
+  // shows the register's message on failure unless pQuiet.
+  bool WriteRegister(bool pSpan, double pValue, bool pQuiet = false);
+  bool Activate();
+  // Refuses (with its message) a computed register that is not plausible.
+  bool Plausible(bool pSpan, double pNew, int pSpanMeasured = 0, int pSpanTarget = 0);
   bool Target(double pBar, uint16_t& pSignal);
   void Stop(int pReasonId);
+  QString RegisterText(std::optional<double> pValue) const;
+  QString ZeroName() const;
+  QString SpanName() const;
 
   tCANopenDMU& mDMU;
   IPrompter& mPrompter;
@@ -97,4 +135,9 @@ class tFactoryCalibration {
   QString mDataPath;
   std::unique_ptr<tCalibrationRecordFile> mKopfIni;
   tComponentState mActualState = csWaitForCaliSettings;
+  bool mOldRead = false;
+  // What the device holds as far as this run knows (nullopt: a write broke off), and whether what was
+  // written has been activated.
+  std::optional<double> mDeviceSpan, mDeviceZero;
+  bool mActive = true;
 };

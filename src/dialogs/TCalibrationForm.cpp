@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/InputScaling.h"
 #include "common/IPrompter.h"
@@ -92,6 +93,7 @@ void TCalibrationForm::ShowLimit(double pBar) {
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
   ui.edReferenzValue->setText(DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, pBar),
                                                     mDMU->GetDisplayDigits(unit), QLocale::system()));
+  ui.edReferenzValue->selectAll();  // a typed reference replaces the suggestion
 }
 
 void TCalibrationForm::SetComponentState(tComponentState pState) {
@@ -147,18 +149,25 @@ void TCalibrationForm::SendPoint(std::function<bool()> pSend, tComponentState pN
          });
 }
 
+bool TCalibrationForm::ReferenceAccepted(double pValue, uint8_t pUnit, double pSuggestedBar) {
+  if (CalibrationPlausibility::ConfirmReference(*mDMU, mPrompter, pValue, pUnit, pSuggestedBar)) return true;
+  ui.edReferenzValue->setFocus();
+  ui.edReferenzValue->selectAll();
+  return false;
+}
+
 void TCalibrationForm::btnConfirmClick() {
   if (mDone || JobRunning()) return;
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
   double value = 0.0;
   switch (mActualState) {
     case csWaitForMBA:
-      if (!ReferenceValue(value)) return;
+      if (!ReferenceValue(value) || !ReferenceAccepted(value, unit, mDMU->SpanStartInBar())) return;
       SendPoint([this, value, unit] { return InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit); },
                 csWaitForMBE);
       break;
     case csWaitForMBE:
-      if (!ReferenceValue(value)) return;
+      if (!ReferenceValue(value) || !ReferenceAccepted(value, unit, mDMU->SpanEndInBar())) return;
       SendPoint([this, value, unit] { return InputScaling::SendPoint2(*mDMU, mJobPrompter, value, unit); },
                 csCalibrationFinished);
       break;

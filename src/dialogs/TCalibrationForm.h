@@ -55,6 +55,8 @@ class TCalibrationForm : public QDialog {
   bool ReferenceValue(double& pValue) const;
   // Shows a range limit in the selected unit, with its display digits.
   void ShowLimit(double pBar);
+  // Asks before a point is sent with a reference far from the limit the step wants applied.
+  bool ReferenceAccepted(double pValue, uint8_t pUnit, double pSuggestedBar);
   void FirstActivation();
   // Sends a point in a job; on success the dialog enters pNext.
   void SendPoint(std::function<bool()> pSend, tComponentState pNext);

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 
+#include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationTexts.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
@@ -45,6 +46,7 @@ TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunne
           &TFactoryCalibrationForm::SpinEditCaliCycleChange);
   connect(ui.DateTimePickerCaliDate, &QDateEdit::editingFinished, this,
           &TFactoryCalibrationForm::DateTimePickerCaliDateExit);
+  connect(ui.ComboBoxUnit, &QComboBox::activated, this, &TFactoryCalibrationForm::ComboBoxUnitChange);
   connect(ui.btnSimulation, &QPushButton::clicked, this, [this] {
     TFormSimulation simulation(this);
     simulation.exec();
@@ -138,7 +140,24 @@ void TFactoryCalibrationForm::ShowHints(tFactoryCalibration::tComponentState pSt
 
 void TFactoryCalibrationForm::ShowLimit(double pBar) {
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  mUnit = unit;
   ui.edReferenzValue->setText(DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, pBar),
+                                                    mDMU->GetDisplayDigits(unit), QLocale::system()));
+  ui.edReferenzValue->selectAll();  // a typed reference replaces the suggestion
+}
+
+void TFactoryCalibrationForm::ComboBoxUnitChange() {
+  // The number in the field keeps its pressure: it is converted into the newly chosen unit.
+  const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  bool ok = false;
+  const double value = QLocale::system().toDouble(ui.edReferenzValue->text(), &ok);
+  if (!ok || mUnit < 0) {
+    ShowLimit(mProcedure->SuggestedBar());
+    return;
+  }
+  const double bar = tCANopenDMU::ConvertUnitToBar(uint8_t(mUnit), value);
+  mUnit = unit;
+  ui.edReferenzValue->setText(DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, bar),
                                                     mDMU->GetDisplayDigits(unit), QLocale::system()));
 }
 
@@ -191,6 +210,10 @@ void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentS
 
 void TFactoryCalibrationForm::btnConfirmClick() {
   if (mCancelling || JobRunning()) return;
+  if (mWriteBackFailed) {  // "Write back again"
+    WriteBack();
+    return;
+  }
   const tFactoryCalibration::tComponentState state = mProcedure->State();
   if (state == tFactoryCalibration::csWaitForCaliSettings) {
     SetComponentState(tFactoryCalibration::csWaitForMBA);
@@ -221,6 +244,11 @@ void TFactoryCalibrationForm::btnConfirmClick() {
     return;
   }
   const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  if (!CalibrationPlausibility::ConfirmReference(*mDMU, mPrompter, value, unit, mProcedure->SuggestedBar())) {
+    ui.edReferenzValue->setFocus();
+    ui.edReferenzValue->selectAll();
+    return;
+  }
   const double bar = tCANopenDMU::ConvertUnitToBar(unit, value);
   ui.MemoHint->clear();
   ui.btnConfirm->setEnabled(false);
@@ -247,6 +275,21 @@ void TFactoryCalibrationForm::btnConfirmClick() {
 
 void TFactoryCalibrationForm::btnCancelClick() {
   if (mCancelling) return;
+  if (mWriteBackFailed) {
+    // "Close anyway": once more what is in the device and what to restore, then the window closes.
+    if (mPrompter.message(
+            IPrompter::Kind::Warning,
+            mProcedure->WriteBackWarning() + QLatin1Char('\n') + CalText::Text(CalText::CloseAnywayConfirm),
+            IPrompter::Ok | IPrompter::Cancel) != IPrompter::Ok)
+      return;
+    mClosing = true;
+    QDialog::reject();
+    return;
+  }
+  WriteBack();
+}
+
+void TFactoryCalibrationForm::WriteBack() {
   // A running step stops first (it sends nothing more); the write-back is a job of its own behind it,
   // under its own token, so the step's cancel does not stop it.
   mCancelling = true;
@@ -257,7 +300,10 @@ void TFactoryCalibrationForm::btnCancelClick() {
   auto written = std::make_shared<bool>(false);
   ++mPendingJobs;
   GuiJob::Post(
-      mJobs, this, [this, written] { *written = mProcedure->Cancel(); },
+      mJobs, this,
+      [this, written] {
+        *written = mProcedure->Cancel() != tFactoryCalibration::tCancelResult::WriteBackFailed;
+      },
       [this, written](tJobEnd end) {
         --mPendingJobs;
         mCancelling = false;
@@ -266,12 +312,16 @@ void TFactoryCalibrationForm::btnCancelClick() {
           QDialog::reject();
           return;
         }
-        // The write-back failed: the dialog stays open, and cancel can be tried again.
+        // The write-back failed: "Close anyway" (with what is in the device and what to restore, kept in
+        // the record file for a later restore) or "Write back again", never a window that cannot be left.
+        mWriteBackFailed = true;
+        ui.MemoHint->setPlainText(mProcedure->WriteBackWarning());
+        ui.edReferenzValue->setVisible(false);
+        ui.ComboBoxUnit->setVisible(false);
+        ui.btnConfirm->setText(CalText::Text(CalText::WriteBackAgain));
         ui.btnConfirm->setEnabled(true);
+        ui.btnCancel->setText(CalText::Text(CalText::CloseAnyway));
         ui.btnCancel->setEnabled(true);
-        const tFactoryCalibration::tComponentState state = mProcedure->State();
-        ui.ButtonRestore->setEnabled(state == tFactoryCalibration::csWaitForCaliSettings ||
-                                     state == tFactoryCalibration::csCalibrationFinished);
       });
 }
 
@@ -298,17 +348,18 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
       ui.btnConfirm->setEnabled(true);
       return;
     }
+    const QList<int> runs = mProcedure->RecordRuns();
     ui.MemoHint->clear();
     ui.MemoHint->appendPlainText(CalText::Text(CalText::RecordsHeader));
     ui.MemoHint->appendPlainText(QString());
-    for (int i = 1; i <= n; ++i)
-      ui.MemoHint->appendPlainText(QStringLiteral("%1 : %2").arg(i).arg(mProcedure->RecordDate(i)));
+    for (int run : runs)
+      ui.MemoHint->appendPlainText(QStringLiteral("%1 : %2").arg(run).arg(mProcedure->RecordSummary(run)));
     ui.MemoHint->appendPlainText(QString());
     ui.MemoHint->appendPlainText(CalText::Text(n == 1 ? CalText::PressRestoreAgain : CalText::ChooseBackup));
     ui.SpinEditIniIndex->setEnabled(n > 1);
     ui.MemoHint->appendPlainText(CalText::Text(CalText::RestoreExplained));
-    ui.SpinEditIniIndex->setRange(1, n);
-    ui.SpinEditIniIndex->setValue(n);
+    ui.SpinEditIniIndex->setRange(runs.first(), runs.last());
+    ui.SpinEditIniIndex->setValue(runs.last());
     ui.SpinEditIniIndex->setVisible(true);
     ui.LabelRestore1->setVisible(true);
     mListing = true;

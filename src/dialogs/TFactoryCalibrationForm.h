@@ -50,6 +50,7 @@ class TFactoryCalibrationForm : public QDialog {
   void ButtonRestoreClick();
   void SpinEditCaliCycleChange();
   void DateTimePickerCaliDateExit();
+  void ComboBoxUnitChange();
 
   Ui::TFactoryCalibrationForm ui;
 
@@ -67,6 +68,9 @@ class TFactoryCalibrationForm : public QDialog {
   void RunJob(bool pBusy, std::function<void()> pWork, std::function<void(tJobEnd)> pDone);
   // The job ends of the dialog's jobs go through here.
   void JobEnded(bool pBusy);
+  // The cancel's write-back, a job under its own token; after a failure "Close anyway" and "Write back
+  // again" take the buttons' places.
+  void WriteBack();
 
   IPrompter& mPrompter;
   // The prompter of the procedure: a cancelled step shows nothing more.
@@ -80,5 +84,7 @@ class TFactoryCalibrationForm : public QDialog {
   bool mReady = false;
   bool mCancelling = false;  // cancel clicked: the write-back is on its way, the dialog closes after it
   bool mClosing = false;
-  bool mListing = false;  // the first restore click listed the runs
+  bool mListing = false;          // the first restore click listed the runs
+  bool mWriteBackFailed = false;  // Cancel could not write the registers back
+  int mUnit = -1;                 // the unit the reference field's number is in
 };

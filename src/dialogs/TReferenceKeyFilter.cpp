@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 
 #include "calibration/ReferenceKeyFilter.h"
 
@@ -12,8 +13,16 @@ TReferenceKeyFilter::TReferenceKeyFilter(QLineEdit* pEdit, std::function<void()>
 }
 
 bool TReferenceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mEdit && event->type() == QEvent::FocusIn) {
+    // Typing then replaces the suggested value instead of being added to it. Deferred: a mouse click
+    // that brings the focus places the caret after this event.
+    QTimer::singleShot(0, mEdit, [edit = mEdit] { edit->selectAll(); });
+    return false;
+  }
   if (watched != mEdit || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  // Shortcuts (select all, copy, paste, undo) keep their editing role.
+  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     if (mOnEnter) mOnEnter();
     return true;

@@ -7,7 +7,9 @@ class QLineEdit;
 
 // Applies the reference-value key filter (FilterReferenceKey) to the keys typed into a calibration
 // dialog's reference field. Keys that type no character (arrows, Home, End, Delete) keep their editing
-// role. With an Enter action, Enter and Return run it instead of being dropped.
+// role, and so do shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+Z). Taking the focus selects the whole text, so
+// that typing replaces a suggested value. With an Enter action, Enter and Return run it instead of being
+// dropped.
 class TReferenceKeyFilter : public QObject {
   Q_OBJECT
  public:

@@ -66,6 +66,13 @@ class ServedBus {
   CliRun run(const QStringList& args) {
     return RunCli(QStringList{"--lang", "en", "--timeout", "100", "--channel", channel} + args);
   }
+  // A control line of the server ("pressure 1 9.95"); returns its answer line.
+  QString control(const QString& line) {
+    mServer.write((line + QLatin1Char('\n')).toUtf8());
+    mServer.waitForBytesWritten(1000);
+    for (int i = 0; i < 50 && !mServer.canReadLine(); ++i) mServer.waitForReadyRead(100);
+    return QString::fromLocal8Bit(mServer.readLine()).trimmed();
+  }
   QString channel;
   bool ready = false;
   QString log;  // what the server printed until it was ready

@@ -198,6 +198,10 @@ TEST_F(CalibrationDialogsTest, FactoryCalibrationWalkThroughAndRestore) {
   EXPECT_EQ(lines[0], CalText::Text(CalText::RecordsHeader));
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("1 : ")));
   EXPECT_TRUE(lines[3].startsWith(QStringLiteral("2 : ")));
+  // Finished or cancelled, and the new registers of the finished run.
+  EXPECT_TRUE(lines[2].contains(CalText::Text(CalText::RunFinished) + "  KA=")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[2].contains("  KB=15"));
+  EXPECT_TRUE(lines[3].endsWith(CalText::Text(CalText::RunCancelled))) << lines[3].toStdString();
   EXPECT_FALSE(dlg.ui.SpinEditIniIndex->isHidden());
   EXPECT_EQ(dlg.ui.SpinEditIniIndex->value(), 2);
   EXPECT_FALSE(dlg.ui.btnConfirm->isEnabled());
@@ -301,6 +305,95 @@ TEST_F(CalibrationDialogsTest, FactoryCancelInsideAStepWritesTheStartRegistersBa
   ASSERT_TRUE(file.OldFloats(1, ka, kb, bad)) << bad.toStdString();
   EXPECT_EQ(std::bit_cast<uint32_t>(ka), atStart.first);
   EXPECT_EQ(std::bit_cast<uint32_t>(kb), atStart.second);
+  QFile::remove(record);
+}
+
+TEST_F(CalibrationDialogsTest, ReferenceFieldReplacesTheSuggestionConvertsUnitsAndWarnsWhenFarOff) {
+  auto& w = Connected(2);  // TX-A 02.00, 0..16 bar
+  tCANopenDMU& dmu = *w.mDMU;
+  TFactoryCalibrationForm dlg(mPrompter, w.jobs(), Pathes.GetDataPath());
+  ASSERT_TRUE(Prepared(dlg, dmu));
+  QFile::remove(dlg.Procedure()->RecordFilePath());
+  dlg.btnConfirmClick();  // settings confirmed
+  QLineEdit* edit = dlg.ui.edReferenzValue;
+  const QString dp = QLocale::system().decimalPoint();
+
+  // Ctrl+A selects the suggestion, and typing replaces it.
+  edit->deselect();
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QStringLiteral("0.05"));
+  EXPECT_EQ(edit->text(), "0" + dp + "05");
+  // Taking the focus selects the whole text.
+  edit->deselect();
+  QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(edit, &focus);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->selectedText(), edit->text());
+
+  // 5 bar typed where the range start is to be applied: a warning, and No keeps the step unmeasured.
+  edit->setText("5");
+  mPrompter.mAnswers = {IPrompter::No};
+  dlg.btnConfirmClick();
+  WaitForJobs();
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Warning);
+  EXPECT_EQ(mPrompter.mShown[0].text, CalText::Text(CalText::ReferenceFar)
+                                          .arg(Fixed(5.0, dmu.GetDisplayDigits(1)) + " bar",
+                                               Fixed(0.0, dmu.GetDisplayDigits(1)) + " bar"));
+  EXPECT_EQ(dlg.Procedure()->State(), tFactoryCalibration::csWaitForMBA);
+  EXPECT_EQ(edit->selectedText(), "5");
+  edit->setText(Fixed(0.05, 3));
+  SetPressure(2, 0.05);
+  dlg.btnConfirmClick();  // near: no question
+  WaitForJobs();
+  ASSERT_EQ(dlg.Procedure()->State(), tFactoryCalibration::csWaitForMBE);
+  EXPECT_EQ(mPrompter.mShown.size(), 1);
+
+  // A unit change converts the number: 16 bar become 232.06 psi, not 16 psi.
+  EXPECT_EQ(edit->text(), Fixed(16.0, dmu.GetDisplayDigits(1)));
+  dlg.ui.ComboBoxUnit->setCurrentIndex(6);
+  dlg.ComboBoxUnitChange();
+  EXPECT_EQ(edit->text(), Fixed(tCANopenDMU::ConvertBarToUnit(6, 16.0), dmu.GetDisplayDigits(6)));
+  dlg.ui.ComboBoxUnit->setCurrentIndex(1);
+  dlg.ComboBoxUnitChange();
+  EXPECT_EQ(edit->text(), Fixed(16.0, dmu.GetDisplayDigits(1)));
+  dlg.btnCancelClick();
+  WaitForJobs();
+  QFile::remove(dlg.Procedure()->RecordFilePath());
+}
+
+TEST_F(CalibrationDialogsTest, SilentDeviceAtCancelOffersCloseAnyway) {
+  auto& w = Connected(1);  // TX-B
+  TFactoryCalibrationForm dlg(mPrompter, w.jobs(), Pathes.GetDataPath());
+  ASSERT_TRUE(Prepared(dlg, *w.mDMU));
+  const QString record = dlg.Procedure()->RecordFilePath();
+  QFile::remove(record);
+  bool closed = false;
+  QObject::connect(&dlg, &QDialog::finished, [&] { closed = true; });
+  dlg.btnConfirmClick();
+  SetPressure(1, 0.0);
+  dlg.btnConfirmClick();
+  WaitForJobs();
+  ASSERT_EQ(dlg.Procedure()->State(), tFactoryCalibration::csWaitForMBE);
+  Locked([] { Tx(1).applyCommonOption(QStringLiteral("silent"), QString()); });
+  dlg.btnCancelClick();
+  WaitForJobs();
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(dlg.ui.btnCancel->text(), CalText::Text(CalText::CloseAnyway));
+  EXPECT_EQ(dlg.ui.btnConfirm->text(), CalText::Text(CalText::WriteBackAgain));
+  EXPECT_EQ(dlg.ui.MemoHint->toPlainText(), dlg.Procedure()->WriteBackWarning());
+  // Escape is "Close anyway" now: the warning once more; Cancel there keeps the window.
+  mPrompter.mShown.clear();
+  mPrompter.mAnswers = {IPrompter::Cancel};
+  QDialog& escape = dlg;  // what Escape and the close box call
+  escape.reject();
+  EXPECT_FALSE(closed);
+  ASSERT_EQ(mPrompter.mShown.size(), 1);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Warning);
+  EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(dlg.Procedure()->WriteBackWarning()));
+  escape.reject();
+  EXPECT_TRUE(closed);
   QFile::remove(record);
 }
 

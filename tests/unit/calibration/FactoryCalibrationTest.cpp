@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "CalibrationTestSupport.h"
 #include "calibration/CalibrationRecordFile.h"
@@ -126,7 +127,8 @@ TEST_F(FactoryCalibrationTest, CancelAtEachStepWritesTheOldRegistersBack) {
         EXPECT_NE(bytes(1, cells.memory, cells.first, cells.count), before);
       }
       mSpy->clear();
-      ASSERT_TRUE(fc.Cancel());
+      ASSERT_EQ(fc.Cancel(), steps == 0 ? tFactoryCalibration::tCancelResult::NothingToRestore
+                                        : tFactoryCalibration::tCancelResult::Restored);
       EXPECT_EQ(bytes(1, cells.memory, cells.first, cells.count), before);
       if (steps == 0) {
         EXPECT_TRUE(mSpy->mFrames.empty());  // nothing read yet: nothing is written
@@ -187,6 +189,46 @@ TEST_F(FactoryCalibrationTest, OpeningNamesTheRecordFileAfterTheHeadAndKeepsItIn
   EXPECT_EQ(file.fileName(), QStringLiteral("___. 24-37.ini"));
   EXPECT_EQ(plate.size(), 4);
   EXPECT_EQ(plate.last(), CalText::Text(CalText::ManufacturingDate) + QStringLiteral("24-37"));
+}
+
+TEST(CalibrationRecordFile, NewRunIsNumberedAboveTheHighestAndNoSectionIsOverwritten) {
+  const struct {
+    const char* file;
+    int next;
+  } cases[] = {
+      {"", 1},
+      {"[1]\r\nDate=a\r\nOldKA=1\r\nOldKB=2\r\n[3]\r\nDate=c\r\nOldKA=5\r\nOldKB=6\r\n", 4},
+      {"[2]\r\nDate=b\r\n[notes]\r\nx=1\r\n[03]\r\nDate=d\r\n[3]\r\nDate=c\r\n", 4},
+      {"[7]\r\nDate=g\r\n[-1]\r\n[1]\r\nDate=a\r\n", 8},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = dir.filePath(QStringLiteral("0815 14-37.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.file);
+    f.close();
+    TProfileFile before(path);
+    const QByteArray old = before.data();
+    tCalibrationRecordFile record(path);
+    QString error;
+    ASSERT_EQ(record.StartRecord(QStringLiteral("new"), tRegisterFamily::Float, 0, 0, 9.5f, 8.5f, error),
+              c.next);
+    ASSERT_TRUE(record.FinishRecord(c.next, tRegisterFamily::Float, 0, 0, 1.5f, 2.5f, error));
+    // Every earlier section stays as it was; the new run holds its own keys only.
+    TProfileFile after(path);
+    EXPECT_TRUE(after.data().startsWith(old));
+    EXPECT_EQ(after.keys(QString::number(c.next)), (QStringList{"Date", "OldKA", "OldKB", "NewKA", "NewKB"}));
+    EXPECT_EQ(record.Runs().last(), c.next);
+    EXPECT_TRUE(record.Run(c.next).finished);
+  }
+  // A float is written with the fewest digits that read back as the same float.
+  double back = 0;
+  const QString text = tCalibrationRecordFile::FloatText(15.99482f);
+  EXPECT_EQ(text, "15" + QLocale::system().decimalPoint() + "99482");
+  ASSERT_TRUE(tCalibrationRecordFile::ParseNumber(text, back));
+  EXPECT_EQ(float(back), 15.99482f);
 }
 
 TEST(CalibrationRecordFileName, OnlySafeCharacters) {
