@@ -14,8 +14,8 @@
 #include <chrono>
 
 #include "can/PcanDriver.h"
-#include "can/tCanBus.h"
 #include "can/tCANopenPEAK.h"
+#include "can/tCanBus.h"
 #include "common/ScriptedPrompter.h"
 #include "common/Utils.h"
 #include "device/BusScanner.h"

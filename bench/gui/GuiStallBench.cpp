@@ -153,11 +153,13 @@ int main(int argc, char** argv) {
 
   const QList<Case> cases = {
       {"connect", QStringLiteral("1=TXB"), [](TMainWindowForm& w, Bus&) { Connect(w, 1); }},
-      {"search 1..127, empty bus", QStringLiteral("7=FOREIGN,silent"), [](TMainWindowForm& w, Bus&) { Search(w); }},
+      {"search 1..127, empty bus", QStringLiteral("7=FOREIGN,silent"),
+       [](TMainWindowForm& w, Bus&) { Search(w); }},
       {"search 1..127, demo bus",
        QStringLiteral("1=TXB;2=TXA,rev=02.00;3=M7X;4=TXAV1;5=5100;6=6400;7=FOREIGN"),
        [](TMainWindowForm& w, Bus&) { Search(w); }},
-      {"search 1..127, babbling node", QStringLiteral("1=TXB;9=TXB,babble"), [](TMainWindowForm& w, Bus&) { Search(w); }},
+      {"search 1..127, babbling node", QStringLiteral("1=TXB;9=TXB,babble"),
+       [](TMainWindowForm& w, Bus&) { Search(w); }},
       {"cyclic reading 100 ms, node silent", QStringLiteral("1=TXB"),
        [](TMainWindowForm& w, Bus& bus) {
          Connect(w, 1);

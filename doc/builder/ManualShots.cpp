@@ -15,9 +15,9 @@
 
 #include "ManualPrompter.h"
 #include "TMainWindowForm.h"
-#include "jobs/tJobRunner.h"
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
+#include "jobs/tJobRunner.h"
 #include "sim/Simulation.h"
 
 namespace {

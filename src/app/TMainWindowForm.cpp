@@ -98,8 +98,8 @@ void TMainWindowForm::AddPages() {
   MainMenuExtrasSimulation = new QAction(this);
   MainMenuExtrasSimulation->setObjectName(QStringLiteral("MainMenuExtrasSimulation"));
   ui.MainMenuExtras->addAction(MainMenuExtrasSimulation);
-  busTraceControl = new TBusTraceControl(*ui.MainMenuExtras, *ui.MainStatusBar, mPrompter,
-                                         [this] { return CurrentChannel(); }, this);
+  busTraceControl = new TBusTraceControl(
+      *ui.MainMenuExtras, *ui.MainStatusBar, mPrompter, [this] { return CurrentChannel(); }, this);
   monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
 
   QStyle* s = style();

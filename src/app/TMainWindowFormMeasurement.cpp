@@ -16,5 +16,6 @@ void TMainWindowForm::AddMeasurementPages() {
   tabDeviceSettings->Setup(*this, *mDMU, mPrompter, *mJobs);
   tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar, *mJobs);
   TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, *mJobs, TimerSchreiber);
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber, QStringLiteral("Schreiber"));
+  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber,
+                        QStringLiteral("Schreiber"));
 }

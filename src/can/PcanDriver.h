@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 

@@ -216,7 +216,8 @@ tCanBus::WaitResult tCanBus::waitLocked(std::unique_lock<std::mutex>& lock, cloc
 
 tCanBus::WaitResult tCanBus::AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mMutex);
-  return waitLocked(lock, clock::now() + timeout, [&] { return !mSdo.givenUpPending(request, clock::now()); });
+  return waitLocked(lock, clock::now() + timeout,
+                    [&] { return !mSdo.givenUpPending(request, clock::now()); });
 }
 
 tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout) {

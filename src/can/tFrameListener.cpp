@@ -11,7 +11,8 @@ tFrameListener::~tFrameListener() {
   mBus.detach(this);
 }
 
-bool tFrameListener::wait(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs, CanMsg& out) {
+bool tFrameListener::wait(const std::function<bool(const CanMsg&)>& matches, uint32_t timeoutMs,
+                          CanMsg& out) {
   const auto started = tCanBus::clock::now();
   bool found = false;
   std::unique_lock lock(mBus.mMutex);

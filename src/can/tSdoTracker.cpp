@@ -39,7 +39,8 @@ void tSdoTracker::request(const CanMsg& msg, Waiter* waiter, clock::time_point n
   if (!IsRequest(msg)) return;
   prune(now);
   if (mEntries.size() >= cCapacity) {
-    const auto unclaimed = std::find_if(mEntries.begin(), mEntries.end(), [](const Entry& e) { return !e.waiter; });
+    const auto unclaimed =
+        std::find_if(mEntries.begin(), mEntries.end(), [](const Entry& e) { return !e.waiter; });
     if (unclaimed != mEntries.end()) mEntries.erase(unclaimed);
   }
   const Kind kind = (msg.Data[0] >> 5) == 2 ? Upload : Download;

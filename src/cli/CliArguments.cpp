@@ -52,12 +52,10 @@ bool CliArguments::takeGlobal(const QString& name, const QString& value) {
     options.channel = value;
   else if (name == QLatin1String("--hardware"))
     options.hardware = uint8_t(ParseInteger(value, name, 0, 255));
-  else if (name == QLatin1String("--bitrate"))
-  {
+  else if (name == QLatin1String("--bitrate")) {
     options.bitrate = uint8_t(ParseInteger(value, name, 0, 7));
     options.bitrateGiven = true;
-  }
-  else if (name == QLatin1String("--timeout"))
+  } else if (name == QLatin1String("--timeout"))
     options.timeout = uint16_t(ParseInteger(value, name, 1, 65535));
   else if (name == QLatin1String("--node"))
     options.node = uint8_t(ParseInteger(value, name, 0, 127));

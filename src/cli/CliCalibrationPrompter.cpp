@@ -17,7 +17,6 @@ IPrompter::Button CliCalibrationPrompter::message(Kind kind, const QString& text
   return (buttons & Cancel) ? Cancel : NoButton;
 }
 
-
 void CliCalibrationPrompter::flushErrors() {
   for (const QString& e : mErrors) CliMessage::print(Kind::Error, e);
   mErrors.clear();

@@ -54,7 +54,9 @@ int runSimServe(CliContext& ctx, QStringList args) {
   }
   if (!server.start())
     throw CliFailure(QStringLiteral("Cannot serve on %1: %2").arg(channel, server.errorString()));
-  ctx.note(QStringLiteral("serving %1 on %2 at %3 bit/s").arg(simulation.devicesText(), channel).arg(server.bitRate()));
+  ctx.note(QStringLiteral("serving %1 on %2 at %3 bit/s")
+               .arg(simulation.devicesText(), channel)
+               .arg(server.bitRate()));
 
   // Control lines on stdin, one per line (see SimControl); "quit" stops the server, end of input leaves
   // it serving until it is killed.

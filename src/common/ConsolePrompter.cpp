@@ -50,4 +50,3 @@ IPrompter::Button ConsolePrompter::message(Kind kind, const QString& text, Butto
     if (buttons & b) return b;
   return NoButton;
 }
-

@@ -1,7 +1,7 @@
 #include "device/ODScanner.h"
 
-#include "common/tCancelToken.h"
 #include "common/IPrompter.h"
+#include "common/tCancelToken.h"
 #include "device/tCANopenDMU.h"
 
 const QList<ODScanner::NamedRange>& ODScanner::CheckBoxRanges() {

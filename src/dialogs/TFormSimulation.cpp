@@ -77,11 +77,10 @@ void TFormSimulation::Refresh() {
       edit->setDecimals(4);
       edit->setSingleStep(0.1);
       edit->setValue(tx->appliedPressureBar());
-      connect(edit, &QDoubleSpinBox::valueChanged, this,
-              [tx](double bar) {
-                const auto lock = LockSimulation();
-                tx->setAppliedPressureBar(bar);
-              });
+      connect(edit, &QDoubleSpinBox::valueChanged, this, [tx](double bar) {
+        const auto lock = LockSimulation();
+        tx->setAppliedPressureBar(bar);
+      });
       ui.GridSimulation->setCellWidget(row, colPressure, edit);
     } else {
       ui.GridSimulation->setItem(row, colPressure, new QTableWidgetItem(QStringLiteral("-")));

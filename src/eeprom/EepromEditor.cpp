@@ -5,12 +5,12 @@
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
 #include "eeprom/EepromDumpFile.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/EepromStruktur.h"
-#include "common/tCancelToken.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
-#include "common/tCancelToken.h"
 
 namespace EepromReport {
 

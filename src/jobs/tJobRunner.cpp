@@ -127,7 +127,8 @@ void tJobRunner::workerLoop() {
       mRunning.reset();
     }
     const bool user = job.kind.isEmpty();
-    QMetaObject::invokeMethod(this, [this, user] { finished(user); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, user] { finished(user); }, Qt::QueuedConnection);
   }
 }
 

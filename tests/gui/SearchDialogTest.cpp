@@ -149,7 +149,8 @@ TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectAtOnce) {
     auto& w = OpenBus(QStringLiteral("sim:3=TXB,late=30;5=TXB"));
     Search(w, [&](TFormSlaveSuchen& d) {
       d.SpeedButtonStartSearchClick();
-      ASSERT_TRUE(WaitUntil([&] { return d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")); }));
+      ASSERT_TRUE(
+          WaitUntil([&] { return d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")); }));
       const auto stopped = std::chrono::steady_clock::now();
       stop(d);
       ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
