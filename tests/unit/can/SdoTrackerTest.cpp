@@ -71,7 +71,9 @@ TEST(SdoTrackerTest, AnAnswerGoesToTheOldestFittingRequestOfItsServer) {
     for (size_t i = 0; i < c.answers.size(); ++i)
       if (tracker.received(c.answers[i], t) == &ours) taken = int(i);
     EXPECT_EQ(taken, c.answerWeTake) << c.name;
-    if (taken >= 0) EXPECT_EQ(ours.answer.Data[4], c.answers[size_t(taken)].Data[4]) << c.name;
+    if (taken >= 0) {
+      EXPECT_EQ(ours.answer.Data[4], c.answers[size_t(taken)].Data[4]) << c.name;
+    }
   }
 }
 
