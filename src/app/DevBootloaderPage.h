@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "TBootloaderFeed.h"
-#include "TJobPrompter.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "firmware/BootloaderOutput.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ManualTransmission.h"
@@ -66,7 +66,7 @@ class DevBootloaderPage : public QWidget {
 
   std::unique_ptr<Ui::DevBootloaderPage> mUi;
   tProgramMemory& mMemory;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   TBootloaderFeed mFeed;
   tFirmwareUpdate mUpdate;

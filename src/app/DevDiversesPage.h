@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "TJobPrompter.h"
 #include "device/tDiversesPanel.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 
 class tCANopenDMU;
 class tCANopenPEAK;
@@ -59,7 +59,7 @@ class DevDiversesPage : public QWidget {
   std::unique_ptr<Ui::DevDiversesPage> mUi;
   tCANopenDMU& mDMU;
   tCANopenPEAK& mCAN;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   tDiversesPanel mPanel;
 };

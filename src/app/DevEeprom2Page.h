@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "TJobPrompter.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 
 class tCANopenDMU;
 class tJobRunner;
@@ -26,6 +26,6 @@ class DevEeprom2Page : public QWidget {
  private:
   std::unique_ptr<Ui::DevEeprom2Page> mUi;
   tCANopenDMU& mDMU;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
 };

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "TJobPrompter.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/EepromStruktur.h"
@@ -59,7 +59,7 @@ class DevEepromPage : public QWidget {
 
   std::unique_ptr<Ui::DevEepromPage> mUi;
   tCANopenDMU& mDMU;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   std::function<void(const QString&)> mMonitorLine;
   tEepromImage mImage;

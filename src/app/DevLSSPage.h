@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "TJobPrompter.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 
 class tCANopenDMU;
 class tJobRunner;
@@ -39,6 +39,6 @@ class DevLSSPage : public QWidget {
 
   std::unique_ptr<Ui::DevLSSPage> mUi;
   tCANopenDMU& mDMU;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
 };

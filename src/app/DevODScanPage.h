@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "TJobPrompter.h"
 #include "common/tCancelToken.h"
 #include "device/ODScanner.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 
 class tCANopenDMU;
 class tJobRunner;
@@ -55,7 +55,7 @@ class DevODScanPage : public QWidget {
 
   std::unique_ptr<Ui::DevODScanPage> mUi;
   tCANopenDMU& mDMU;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   bool mScanning = false;
   std::shared_ptr<tCancelToken> mScan;  // the running scan's token

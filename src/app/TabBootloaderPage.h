@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "TJobPrompter.h"
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "firmware/BootloaderOutput.h"
 #include "firmware/FirmwareUpdate.h"
 
@@ -60,7 +60,7 @@ class TabBootloaderPage : public QWidget {
 
  private:
   std::unique_ptr<Ui::TabBootloaderPage> mUi;
-  TJobPrompter mPrompter;
+  QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   tBootloaderOutput mMemo;
   std::function<void()> mFlush;

@@ -1,6 +1,7 @@
 #include "can/tCANopenPEAK.h"
 
 #include <chrono>
+#include <optional>
 
 #include "can/PcanDriver.h"
 #include "can/tCanBus.h"
@@ -35,6 +36,20 @@ constexpr struct {
     {0x0200, 430}, {0x0400, 431}, {0x0800, 432}, {0x1400, 433}, {0x1800, 434},
     {0x1C00, 435}, {0x2000, 436}, {0x4000, 437}, {0x8000, 438}, {CAN_ERR_CANCELLED, 1200},
 };
+
+// The result of an exchange whose wait ended without an answer (none when it was answered).
+std::optional<uint8_t> Unanswered(tCanBus::WaitResult pResult, uint32_t& pCAN_ERR) {
+  switch (pResult) {
+    case tCanBus::WaitResult::Answered:
+      return std::nullopt;
+    case tCanBus::WaitResult::TimedOut:
+      return SDO_TIMEOUT;
+    case tCanBus::WaitResult::Cancelled:
+      pCAN_ERR = CAN_ERR_CANCELLED;
+      return SDO_DRIVER_ERROR;
+  }
+  return SDO_TIMEOUT;
+}
 
 }  // namespace
 
@@ -140,28 +155,15 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
   }
   // After a time-out the same request waits for the late answer (or until it is forgotten), so that the
   // late answer cannot be taken for the answer to this one.
-  switch (bus().AwaitSdoSlot(request, std::chrono::milliseconds(mTimeout))) {
-    case tCanBus::WaitResult::Answered:
-      break;
-    case tCanBus::WaitResult::TimedOut:
-      return SDO_TIMEOUT;
-    case tCanBus::WaitResult::Cancelled:
-      pCAN_ERR = CAN_ERR_CANCELLED;
-      return SDO_DRIVER_ERROR;
-  }
+  if (const auto failed =
+          Unanswered(bus().AwaitSdoSlot(request, std::chrono::milliseconds(mTimeout)), pCAN_ERR))
+    return *failed;
   // The waiter is registered when the request leaves: it takes only the answer to this request.
   tSdoTracker::Waiter waiter;
   pCAN_ERR = bus().Write(request, nullptr, &waiter);
   if (pCAN_ERR != CAN_ERR_OK) return SDO_DRIVER_ERROR;
-  switch (bus().WaitSdo(waiter, std::chrono::milliseconds(mTimeout))) {
-    case tCanBus::WaitResult::Answered:
-      break;
-    case tCanBus::WaitResult::TimedOut:
-      return SDO_TIMEOUT;
-    case tCanBus::WaitResult::Cancelled:
-      pCAN_ERR = CAN_ERR_CANCELLED;
-      return SDO_DRIVER_ERROR;
-  }
+  if (const auto failed = Unanswered(bus().WaitSdo(waiter, std::chrono::milliseconds(mTimeout)), pCAN_ERR))
+    return *failed;
   const CanMsg& answer = waiter.answer;
 
   const uint32_t bytes = uint32_t(answer.Data[4]) | uint32_t(answer.Data[5]) << 8 |
