@@ -58,11 +58,6 @@ class ServedBus {
     mServer.write("quit\n");
     if (!mServer.waitForFinished(3000)) mServer.kill();
   }
-  // Sends one control line to the server (such as "fault 1 silent").
-  void control(const QByteArray& line) {
-    mServer.write(line + '\n');
-    mServer.waitForBytesWritten(1000);
-  }
   CliRun run(const QStringList& args) {
     return RunCli(QStringList{"--lang", "en", "--timeout", "100", "--channel", channel} + args);
   }
