@@ -35,9 +35,11 @@ uint32_t LssMaster::SwitchModeGlobal(tLssMode pMode) {
 LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
   using clock = std::chrono::steady_clock;
   LssSelectiveResult result;
-  // Frames are collected from the first request on: the confirmation may follow the last one at once.
-  const auto listening = mDMU.Listen();
+  // Frames are collected from the last request on: the slave confirms only once it has all four, and a
+  // babbling node cannot fill the collection before the confirmation comes.
+  std::unique_ptr<tCANopenPEAK::ListenScope> listening;
   for (int i = 0; i < 4; ++i) {
+    if (i == 3) listening = mDMU.Listen();
     CanMsg m = LssRequest(uint8_t(kSwitchModeSelectiveVendorId + i), pIdentity[i]);
     const uint32_t rc = mDMU.WriteFrame(m);
     if (rc != CAN_ERR_OK) {
