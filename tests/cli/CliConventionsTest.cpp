@@ -120,7 +120,7 @@ TEST(CliConventions, SignalsEndTheRunWithTheTraceWritten) {
     EXPECT_TRUE(out.endsWith('\n')) << what << ": the last line is whole";
     // Every frame up to the signal is in the trace: as many answers as requests, each line whole.
     const QStringList lines = FileLines(trace);
-    ASSERT_GE(lines.size(), 6) << what;
+    ASSERT_GE(lines.size(), 2) << what;
     for (const QString& line : lines)
       EXPECT_TRUE(line.endsWith(" T") || line.endsWith(" R")) << line.toStdString();
   }

@@ -153,12 +153,12 @@ TEST_F(ConnectTest, MessageFortySevenComesBetweenTheFirstLineAndTheRest) {
   SnoopPrompter snoop;
   TMainWindowForm w(snoop, QStringLiteral("sim:") + kDemo);
   w.btnCAN_InitClick();
-  WaitForJobs();
+  ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
   QString boxAtMessage;
   snoop.onMessage = [&] { boxAtMessage = w.tabDeviceInformation->ui.reDeviceInformation->toPlainText(); };
   w.ui.SpinEditNodeID->setValue(4);
   w.btnNodeConnectClick();
-  WaitForJobs();
+  ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
   w.mCAN.Close();
   ASSERT_EQ(snoop.texts(), QStringList{ResourceHandler.getResourceString(47)});
   EXPECT_FALSE(boxAtMessage.isEmpty());

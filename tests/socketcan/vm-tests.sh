@@ -123,7 +123,7 @@ if want settings; then
   expect_rc offset-write 0
   run offset-read --channel socketcan:can0 --node 1 --json offset
   expect_rc offset-read 0
-  expect_in offset-read.out '"offset":0.25'
+  expect_in offset-read.out '"value":0.25'
 fi
 
 if want odscan; then
@@ -147,8 +147,9 @@ if want trace; then
   kill "$dump"
   wait "$dump" 2>/dev/null
   # The python-can node's heartbeat goes on before and after the run: left out of both.
-  cut -d' ' -f2- trace.log | grep -v "^can0 722#" >trace.frames
-  cut -d' ' -f2- candump.log | grep -v "^can0 722#" >candump.frames
+  # The direction mark candump adds only for its own frames (" T"/" R") is left out of the comparison.
+  cut -d" " -f2,3 trace.log | grep -v "^can0 722#" >trace.frames
+  cut -d" " -f2,3 candump.log | grep -v "^can0 722#" >candump.frames
   [ -s trace.frames ] || fail "the trace is empty"
   cmp -s trace.frames candump.frames || fail "trace and candump differ: $(diff trace.frames candump.frames | head -20)"
 fi
@@ -192,7 +193,9 @@ if want peer; then
     run peer-name --channel socketcan:can0 --node 34 sdo read 1008 0
     expect_rc peer-name 0
     expect_in peer-name.out "PEER"
-    grep -q " can0 722#05" peer.log || fail "no heartbeat of node 34 in the trace: $(head peer.log)"
+    # The node beats every 100 ms: a second of listening traces several beats.
+    run peer-beat --channel socketcan:can0 --trace peer-beat.log monitor --duration 1
+    grep -q " can0 722#05" peer-beat.log || fail "no heartbeat of node 34 in the trace: $(head peer-beat.log)"
   fi
 fi
 
