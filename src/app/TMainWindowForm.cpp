@@ -391,8 +391,6 @@ void TMainWindowForm::btnCAN_InitClick() {
 
 void TMainWindowForm::btnCAN_CloseClick() {
   if (mJobs->busy()) return;
-  TimerCyclicPressureValue.stop();
-  TimerSchreiber.stop();
   auto rc = std::make_shared<uint32_t>(0);
   mJobs->post(
       this, [this, rc] { *rc = mCAN.Close(); },

@@ -13,7 +13,6 @@
 #include "dialogs/TFormSlaveSuchen.h"
 
 void TMainWindowForm::btnNodeConnectClick() {
-  if (mJobs->busy()) return;
   SetComponentState(csWaitForNodeConnect);
   const auto nodeId = static_cast<uint8_t>(ui.SpinEditNodeID->value());
   mDMU->setAccessCodes(tAccessCodes::FromSettings(Pathes.MainSettingsFile()));

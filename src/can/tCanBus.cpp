@@ -226,7 +226,9 @@ tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::m
   const WaitResult result = waitLocked(lock, started + timeout, [&] { return waiter.answered; });
   if (result != WaitResult::Answered) {
     // The answer may still come: it is dropped then, not taken by a later request.
-    mSdo.abandon(&waiter, clock::now(), tSdoTracker::cKeepUnclaimed + timeout);
+    // Kept for one more time-out: the next request with its multiplexer waits that long at most, and a
+    // node that was silent answers it then.
+    mSdo.abandon(&waiter, clock::now(), timeout);
     lock.unlock();
     addUnanswered(started);
   }

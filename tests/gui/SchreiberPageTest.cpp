@@ -153,7 +153,10 @@ TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
 
 TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
   Connected(1);
-  for (int i = 0; i < 3; ++i) Page().TimerSchreiberTimer();
+  for (int i = 0; i < 3; ++i) {
+    Page().TimerSchreiberTimer();
+    WaitForJobs();
+  }
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("schreiber.txt"));
   mPrompter.mFiles << file;

@@ -5,6 +5,7 @@
 #include "TSendaroApplication.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
+#include "can/tCanBus.h"
 
 using StatesTest = GuiFixture;
 
@@ -123,7 +124,9 @@ TEST_F(StatesTest, ExitAsksAndClosesTheAdapterOnlyOnYes) {
   mPrompter.mAnswers = {IPrompter::Yes};
   QCloseEvent yes;
   QCoreApplication::sendEvent(&w, &yes);
-  EXPECT_TRUE(yes.isAccepted());
+  // The adapter is closed in a job; the window closes after it, without asking again.
+  WaitForJobs();
+  EXPECT_FALSE(tCanBus::process().isOpen());
   EXPECT_EQ(mPrompter.mShown.size(), 2);
   EXPECT_EQ(mPrompter.mShown[0].text, ResourceHandler.getResourceString(129));
 }
