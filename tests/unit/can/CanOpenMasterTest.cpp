@@ -126,9 +126,9 @@ TEST_F(CanOpenMasterTest, AnswerToAnotherSubindexIsSkipped) {
 TEST_F(CanOpenMasterTest, LateAnswerToEarlierRequestIsNotTakenAsTheAnswer) {
   {
     std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    mNode->faults().lateMs = 60;
+    mNode->faults().lateMs = 60;  // the answer comes within one more time-out
   }
-  mMaster.mTimeout = 20;
+  mMaster.mTimeout = 40;
   EXPECT_EQ(mMaster.RW_Object(atRead, 0x2000, 2, mData, mErr, 0), SDO_TIMEOUT);
   {
     std::lock_guard lock(sim::Simulation::instance().bus().mutex());
