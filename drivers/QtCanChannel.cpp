@@ -35,11 +35,7 @@ bool QtCanChannel::connectAt(uint32_t bitRate, bool setBitRate) {
     return false;
   }
   // Some plugins connect asynchronously: give them a moment.
-  for (int i = 0; i < 50 && mDevice->state() == QCanBusDevice::ConnectingState; ++i) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
+  for (int i = 0; i < 50 && mDevice->state() == QCanBusDevice::ConnectingState; ++i) runLoop(20, Until::Time);
   if (mDevice->state() != QCanBusDevice::ConnectedState) {
     mError = QStringLiteral("Cannot open CAN interface %1:%2: %3")
                  .arg(mPlugin, mInterface, mDevice->errorString());
@@ -105,9 +101,7 @@ uint32_t QtCanChannel::close() {
     // reset sent just before the program ends, go out before the connection closes.
     for (int i = 0; i < 100 && mDevice->state() == QCanBusDevice::ConnectedState; ++i) {
       const bool pending = mDevice->framesToWrite() > 0;
-      QEventLoop loop;
-      QTimer::singleShot(pending ? 10 : 20, &loop, &QEventLoop::quit);
-      loop.exec(QEventLoop::ExcludeUserInputEvents);
+      runLoop(pending ? 10 : 20, Until::Time);
       if (!pending) break;
     }
     mDevice->disconnectDevice();
@@ -127,7 +121,7 @@ uint32_t QtCanChannel::write(const CanMsg& msg) {
   if (!mDevice) return CAN_ERR_ILLCLIENT;
   if (msg.Len > 8) return CAN_ERR_ILLPARAMVAL;
   if (mDevice->framesToWrite() > 512) {
-    runLoop(10, true);  // let the plugin hand queued frames to the interface
+    runLoop(10, Until::Written);  // let the plugin hand queued frames to the interface
     if (mDevice->framesToWrite() > 512) return CAN_ERR_QXMTFULL;
   }
   if (!mDevice->writeFrame(FrameOfCanMsg(msg))) return writeFailed();
@@ -155,20 +149,22 @@ bool QtCanChannel::takeFrame(CanMsg& msg) {
 uint32_t QtCanChannel::read(CanMsg& msg) {
   if (!mDevice) return CAN_ERR_QRCVEMPTY;
   if (takeFrame(msg)) return CAN_ERR_OK;
-  runLoop(0, false);  // take in what the plugin has pending
+  runLoop(0, Until::Received);  // take in what the plugin has pending
   return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
 }
 
 uint32_t QtCanChannel::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
   if (!mDevice) return CAN_ERR_QRCVEMPTY;
   if (takeFrame(msg)) return CAN_ERR_OK;
-  runLoop(timeoutMs, false);
+  runLoop(timeoutMs, Until::Received);
   return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
 }
 
-void QtCanChannel::runLoop(uint32_t timeoutMs, bool waitForWritten) {
+void QtCanChannel::runLoop(uint32_t timeoutMs, Until until) {
   QEventLoop loop;
-  {
+  // Only a read can be woken: the timed passes of opening and closing run their whole time.
+  const bool wakeable = until == Until::Received;
+  if (wakeable) {
     std::lock_guard lock(mWakeMutex);
     if (mWakeRequested) {
       mWakeRequested = false;
@@ -179,12 +175,13 @@ void QtCanChannel::runLoop(uint32_t timeoutMs, bool waitForWritten) {
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  if (waitForWritten)
+  if (until == Until::Written)
     QObject::connect(mDevice.get(), &QCanBusDevice::framesWritten, &loop, &QEventLoop::quit);
-  else
+  else if (until == Until::Received)
     QObject::connect(mDevice.get(), &QCanBusDevice::framesReceived, &loop, &QEventLoop::quit);
   timer.start(int(timeoutMs));
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!wakeable) return;
   std::lock_guard lock(mWakeMutex);
   mLoop = nullptr;
   mWakeRequested = false;

@@ -24,9 +24,11 @@ class QtCanChannel : public CanChannel {
   void wake() override;
 
  private:
-  // Runs the thread's event loop until a frame arrives, the frames were written (waitForWritten) or
-  // timeoutMs pass; wake() ends it early.
-  void runLoop(uint32_t timeoutMs, bool waitForWritten);
+  // What ends a run of the thread's event loop besides its time-out.
+  enum class Until { Received, Written, Time };
+  // Runs the reading thread's event loop (the one place the channel does) until a frame arrives
+  // (Received, which wake() also ends), the queued frames were written (Written) or timeoutMs pass.
+  void runLoop(uint32_t timeoutMs, Until until);
   bool connectAt(uint32_t bitRate, bool setBitRate);
   // The bit rate an interface already runs at (SocketCAN), or 0 when unknown.
   uint32_t currentBitRate() const;

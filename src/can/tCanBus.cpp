@@ -188,9 +188,12 @@ uint32_t tCanBus::Status() {
 }
 
 uint32_t tCanBus::Write(const CanMsg& msg, tFrameListener* listener, tSdoTracker::Waiter* sdo) {
-  if (tCancelToken::CurrentCancelled()) return CAN_ERR_CANCELLED;
+  const tCancelToken* token = tCancelToken::Current();
+  if (token && token->cancelled()) return CAN_ERR_CANCELLED;
   CanMsg frame = msg;
   return onBusThread([&] {
+    // Looked at again when the frame is about to leave: a cancel meanwhile keeps it back.
+    if (token && token->cancelled()) return uint32_t(CAN_ERR_CANCELLED);
     // What arrived before the request is dealt with first: a request of another master still in the
     // receive queue must take its place in line before this one.
     drainReceived();
