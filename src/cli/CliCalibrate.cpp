@@ -26,16 +26,6 @@ QString RecordFolder() {
   return folder;
 }
 
-int UnitOption(QStringList& args) {
-  const QString name = TakeOption(args, QStringLiteral("--unit"));
-  if (name.isEmpty()) return -1;
-  const int unit = PressureUnitIndexOf(name);
-  if (unit < 0)
-    throw CliUsageError(
-        QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"").arg(name));
-  return unit;
-}
-
 // A run's registers for --json: the record file's texts as numbers.
 QJsonObject RunFields(const tCalibrationRecordFile::tRun& run, int node) {
   QJsonObject o{{QStringLiteral("node"), node},
@@ -160,7 +150,7 @@ bool RunSteps(CliContext& ctx, tFactoryCalibration& fc, CliStepPrompter& prompte
 
 int runCalibrate(CliContext& ctx, QStringList args) {
   if (args.contains(QStringLiteral("--restore"))) return runRestore(ctx, args);
-  int unit = UnitOption(args);
+  int unit = TakeUnitOption(args);
   const QString cycleText = TakeOption(args, QStringLiteral("--cycle"));
   RequireNoMoreArgs(args);
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));

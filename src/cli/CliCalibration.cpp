@@ -17,16 +17,6 @@
 
 namespace {
 
-int UnitOption(QStringList& args) {
-  const QString name = TakeOption(args, QStringLiteral("--unit"));
-  if (name.isEmpty()) return -1;
-  const int unit = PressureUnitIndexOf(name);
-  if (unit < 0)
-    throw CliUsageError(
-        QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"").arg(name));
-  return unit;
-}
-
 // Ends a command whose core step failed: its messages become the failure text.
 [[noreturn]] void Fail(const CliCalibrationPrompter& prompter) {
   throw CliFailure(prompter.errors().isEmpty() ? ResourceHandler.getResourceString(153)
@@ -44,7 +34,7 @@ QString StoreText(InputOffset::tOutcome outcome) {
 }
 
 int runOffset(CliContext& ctx, QStringList args) {
-  int unit = UnitOption(args);
+  int unit = TakeUnitOption(args);
   const bool store = !TakeFlag(args, QStringLiteral("--no-store"));
   QString valueText;
   if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--"))) valueText = args.takeFirst();

@@ -2,6 +2,7 @@
 
 #include "cli/CliArguments.h"
 #include "common/TResourceHandler.h"
+#include "device/DMUTypes.h"
 
 namespace {
 QList<CliCommand>& registry() {
@@ -37,6 +38,16 @@ QString TakeOption(QStringList& args, const QString& name, const QString& fallba
 
 bool TakeFlag(QStringList& args, const QString& name) {
   return args.removeAll(name) > 0;
+}
+
+int TakeUnitOption(QStringList& args) {
+  const QString name = TakeOption(args, QStringLiteral("--unit"));
+  if (name.isEmpty()) return -1;
+  const int unit = PressureUnitIndexOf(name);
+  if (unit < 0)
+    throw CliUsageError(
+        QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"").arg(name));
+  return unit;
 }
 
 qint64 ParseInteger(const QString& text, const QString& what, qint64 min, qint64 max) {

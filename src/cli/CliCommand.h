@@ -50,5 +50,8 @@ bool TakeFlag(QStringList& args, const QString& name);
 // Integer in decimal, or hexadecimal with "0x" or "$"; a usage error names the option when bad.
 qint64 ParseInteger(const QString& text, const QString& what, qint64 min, qint64 max);
 qint64 ParseHex(const QString& text, const QString& what, qint64 min, qint64 max);
+// Takes "--unit NAME" out of args: the index of a pressure unit, -1 when the option is not given; a name
+// that is no pressure unit is a usage error.
+int TakeUnitOption(QStringList& args);
 // Raises a usage error when arguments are left over.
 void RequireNoMoreArgs(const QStringList& args);

@@ -39,28 +39,12 @@ bool CliMessage::json() {
   return gJson;
 }
 
-const char* CliMessage::KindName(IPrompter::Kind pKind) {
-  switch (pKind) {
-    case IPrompter::Kind::Error:
-      return "error";
-    case IPrompter::Kind::Information:
-      return "information";
-    case IPrompter::Kind::Confirmation:
-      return "confirmation";
-    case IPrompter::Kind::Warning:
-      return "warning";
-    case IPrompter::Kind::Plain:
-      break;
-  }
-  return "message";
-}
-
 void CliMessage::print(IPrompter::Kind pKind, const QString& pText) {
   if (!gJson) {
     writeLine(pText.toLocal8Bit());
     return;
   }
-  writeObject(QJsonObject{{QStringLiteral("message"), QLatin1String(KindName(pKind))},
+  writeObject(QJsonObject{{QStringLiteral("message"), QLatin1String(IPrompter::KindName(pKind))},
                           {QStringLiteral("text"), pText}});
 }
 

@@ -22,6 +22,4 @@ class CliMessage {
   static void installQtMessageHandler();
   // The one hex style of the JSON fields: "0x" and upper-case digits, zero-padded to pDigits.
   static QString Hex(uint32_t pValue, int pDigits);
-  // The kind as the "message" field names it.
-  static const char* KindName(IPrompter::Kind pKind);
 };

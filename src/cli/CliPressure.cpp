@@ -13,21 +13,13 @@
 namespace {
 
 int runPressure(CliContext& ctx, QStringList args) {
-  const QString unitName = TakeOption(args, QStringLiteral("--unit"));
+  int unit = TakeUnitOption(args);
   // --count 0: until SIGINT or SIGTERM.
   const qint64 count = ParseInteger(TakeOption(args, QStringLiteral("--count"), QStringLiteral("1")),
                                     QStringLiteral("--count"), 0, 1000000);
   const qint64 interval = ParseInteger(TakeOption(args, QStringLiteral("--interval"), QStringLiteral("500")),
                                        QStringLiteral("--interval"), 0, 3600000);
   RequireNoMoreArgs(args);
-  int unit = -1;
-  if (!unitName.isEmpty()) {
-    unit = PressureUnitIndexOf(unitName);
-    if (unit < 0)
-      throw CliUsageError(
-          QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"")
-              .arg(unitName));
-  }
 
   tCANopenDMU& dmu = ConnectDevice(ctx);
   if (unit < 0) {

@@ -70,18 +70,10 @@ bool WaitForPressure(tCANopenDMU& dmu, double pApplied, uint8_t pUnit, int pWait
 int runScale(CliContext& ctx, QStringList args) {
   const Point low = PointOption(args, QStringLiteral("--low"));
   const Point high = PointOption(args, QStringLiteral("--high"));
-  const QString unitName = TakeOption(args, QStringLiteral("--unit"));
+  int unit = TakeUnitOption(args);
   const QString waitText = TakeOption(args, QStringLiteral("--wait"));
   const QString cycleText = TakeOption(args, QStringLiteral("--cycle"));
   RequireNoMoreArgs(args);
-  int unit = -1;
-  if (!unitName.isEmpty()) {
-    unit = PressureUnitIndexOf(unitName);
-    if (unit < 0)
-      throw CliUsageError(
-          QStringLiteral("--unit must be one of Pa, bar, at, mmH2O, mHg, atm, psi, not \"%1\"")
-              .arg(unitName));
-  }
   const int waitMs =
       waitText.isEmpty() ? 60000 : int(ParseInteger(waitText, QStringLiteral("--wait"), 0, 3600000));
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));

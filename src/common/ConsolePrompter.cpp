@@ -5,24 +5,6 @@
 #include <QJsonObject>
 #include <cstdio>
 
-namespace {
-const char* kindName(IPrompter::Kind kind) {
-  switch (kind) {
-    case IPrompter::Kind::Error:
-      return "error";
-    case IPrompter::Kind::Information:
-      return "information";
-    case IPrompter::Kind::Confirmation:
-      return "confirmation";
-    case IPrompter::Kind::Warning:
-      return "warning";
-    case IPrompter::Kind::Plain:
-      break;
-  }
-  return "message";
-}
-}  // namespace
-
 QString ConsolePrompter::takeError() {
   const QString e = mError;
   mError.clear();
@@ -37,7 +19,7 @@ IPrompter::Button ConsolePrompter::message(Kind kind, const QString& text, Butto
   } else if (kind == Kind::Error) {
     mError = mError.isEmpty() ? line : mError + QLatin1Char('\n') + line;
   } else {
-    const QJsonObject o{{QStringLiteral("message"), QLatin1String(kindName(kind))},
+    const QJsonObject o{{QStringLiteral("message"), QLatin1String(KindName(kind))},
                         {QStringLiteral("text"), line}};
     std::fprintf(stderr, "%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
   }

@@ -23,6 +23,23 @@ class IPrompter {
 
   virtual ~IPrompter() = default;
 
+  // The kind's name in machine-readable output ("error", "information", ..., "message" for plain).
+  static const char* KindName(Kind kind) {
+    switch (kind) {
+      case Kind::Error:
+        return "error";
+      case Kind::Information:
+        return "information";
+      case Kind::Confirmation:
+        return "confirmation";
+      case Kind::Warning:
+        return "warning";
+      case Kind::Plain:
+        break;
+    }
+    return "message";
+  }
+
   // Shows a message with the given buttons and returns the button chosen.
   virtual Button message(Kind kind, const QString& text, Buttons buttons = Ok, const QString& title = {}) = 0;
   // Asks for a file to open or to save; the empty text means cancelled.
