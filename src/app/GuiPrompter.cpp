@@ -1,9 +1,9 @@
 #include "GuiPrompter.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 
+#include "FileDialog.h"
 #include "common/tAppUtils.h"
 #include "jobs/tJobRunner.h"
 
@@ -79,14 +79,16 @@ IPrompter::Button GuiPrompter::message(Kind kind, const QString& text, Buttons b
 
 QString GuiPrompter::openFileName(const QString& title, const QString& filter, const QString& dir) {
   QString name;
-  tJobRunner::CallOnGui(
-      [&] { name = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter); });
+  tJobRunner::CallOnGui([&] {
+    name = FileDialog::Ask(QApplication::activeWindow(), QFileDialog::AcceptOpen, title, filter, dir);
+  });
   return name;
 }
 
 QString GuiPrompter::saveFileName(const QString& title, const QString& filter, const QString& dir) {
   QString name;
-  tJobRunner::CallOnGui(
-      [&] { name = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, dir, filter); });
+  tJobRunner::CallOnGui([&] {
+    name = FileDialog::Ask(QApplication::activeWindow(), QFileDialog::AcceptSave, title, filter, dir);
+  });
   return name;
 }

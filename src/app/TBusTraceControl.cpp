@@ -1,6 +1,7 @@
 #include "TBusTraceControl.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -48,7 +49,10 @@ void TBusTraceControl::MainMenuExtrasBusTraceClick() {
     Stop();
     return;
   }
-  const QString file = mPrompter.saveFileName(T(2101), T(2102));
+  // candump's own name for a log: its date and time tell one session's trace from the next.
+  const QString proposed =
+      QDateTime::currentDateTime().toString(QStringLiteral("'candump-'yyyy-MM-dd_HHmmss'.log'"));
+  const QString file = mPrompter.saveFileName(T(2101), T(2102), proposed);
   if (!file.isEmpty()) Start(file);
   ShowState();
 }

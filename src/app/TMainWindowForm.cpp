@@ -22,6 +22,8 @@
 #include "TTabEntwicklung.h"
 #include "TTabNMTStore.h"
 #include "TTabService.h"
+#include "can/BitTiming.h"
+#include "can/ChannelHint.h"
 #include "can/PcanDriver.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
@@ -90,8 +92,6 @@ void TMainWindowForm::AddPages() {
                         static_cast<QWidget*>(tabNMTStore), static_cast<QWidget*>(tabEntwicklung),
                         static_cast<QWidget*>(tabBootloader)})
     ui.PageControl->addTab(page, QLatin1Char('@') + page->objectName());
-  // The firmware page has no text in the string table; it keeps its design caption.
-  ui.PageControl->setTabText(6, QStringLiteral("Bootloader"));
 
   // The simulation window belongs to the simulated channel, not to expert mode: it sits in the Extras
   // menu and shows only while the channel is sim.
@@ -377,7 +377,7 @@ void TMainWindowForm::btnCAN_InitClick() {
         *rc = mCAN.Init(bitrate, static_cast<uint8_t>(hardware), static_cast<uint16_t>(address),
                         static_cast<uint8_t>(irq));
       },
-      [this, rc] {
+      [this, rc, channel, bitrate] {
         if (*rc == 0) {
           SetComponentState(csWaitForNodeConnect);
           return;
@@ -385,6 +385,9 @@ void TMainWindowForm::btnCAN_InitClick() {
         QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(*rc);
         const QString detail = PcanDriver::process().lastErrorText();
         if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+        const QString hint = ChannelHint::InitFailed(channel, BitRateOfTiming(BitTimingOfIndex(bitrate)),
+                                                     detail, ChannelHint::ChosenIn::Settings);
+        if (!hint.isEmpty()) text += QStringLiteral("\n\n") + hint;
         mPrompter.error(text);
       });
 }

@@ -113,6 +113,7 @@ void TMainWindowForm::InitStrings() {
   nm.btnStoreParameters->setText(T(45));
 
   pc->setTabText(pc->indexOf(tabEntwicklung), T(50));
+  // Named for what it does; the development page "Bootloader" keeps its name.
   pc->setTabText(pc->indexOf(tabBootloader), T(1028));
   if (firmwareUpdatePage) firmwareUpdatePage->InitStrings();
   if (TabSheetSchreiber) TabSheetSchreiber->InitStrings();

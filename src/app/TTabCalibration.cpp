@@ -1,7 +1,9 @@
 #include "TTabCalibration.h"
 
 #include <QLocale>
+#include <QMainWindow>
 #include <QShowEvent>
+#include <QStatusBar>
 
 #include "KeyFilter.h"
 #include "calibration/CalibrationDates.h"
@@ -13,6 +15,12 @@
 #include "device/tCANopenDMU.h"
 #include "dialogs/GuiJob.h"
 #include "dialogs/TCalibrationForm.h"
+
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+}  // namespace
 
 TTabCalibration::TTabCalibration(QWidget* parent) : QWidget(parent) {
   ui.setupUi(this);
@@ -41,6 +49,7 @@ void TTabCalibration::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner
 
 void TTabCalibration::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  KeepMethodColumnWidth();
   // A window coming back from the task bar shows its pages again: only a page change counts.
   if (event->spontaneous() || !mDMU || mDMU->DMUType() == dtNoDMU) return;
   // A type without dates raises in the reading job; the window shows its message, the group stays hidden.
@@ -52,7 +61,20 @@ uint8_t TTabCalibration::SelectedUnit() const {
   return uint8_t(unit < 0 ? kUnitBar : unit);
 }
 
+// The method column is as wide as its widest group, shown or not: switching between offset and scaling
+// leaves the date group where it is.
+void TTabCalibration::KeepMethodColumnWidth() {
+  QWidget* const column[] = {ui.RadioGroupCaliMethod, ui.GroupBoxZeroOffset, ui.GroupBoxInputScaling};
+  int width = 0;
+  for (QWidget* w : column) {
+    w->setMinimumWidth(0);
+    width = qMax(width, w->sizeHint().width());
+  }
+  for (QWidget* w : column) w->setMinimumWidth(width);
+}
+
 void TTabCalibration::RadioGroupCaliMethodClick() {
+  KeepMethodColumnWidth();
   const bool offset = ui.RadioGroupCaliMethod_0->isChecked();
   ui.GroupBoxZeroOffset->setVisible(offset);
   ui.GroupBoxInputScaling->setVisible(!offset);
@@ -93,12 +115,32 @@ void TTabCalibration::btnWriteZeroOffsetClick() {
     return;
   }
   const uint8_t unit = SelectedUnit();
-  GuiJob::PostForPage(*mJobs, *this,
-                      [this, value, unit] { InputOffset::Write(*mDMU, *mJobPrompter, value, unit); });
+  auto outcome = std::make_shared<InputOffset::tOutcome>(InputOffset::tOutcome::Failed);
+  const QString shown = text + QLatin1Char(' ') + ui.ComboBoxUnitCalibration->currentText();
+  GuiJob::PostForPage(
+      *mJobs, *this,
+      [this, value, unit, outcome] { *outcome = InputOffset::Write(*mDMU, *mJobPrompter, value, unit); },
+      [this, outcome, shown](tJobEnd end) {
+        if (end == tJobEnd::Completed) ReportOffsetOutcome(*outcome, T(2704).arg(shown));
+      });
 }
 
 void TTabCalibration::btnAutoZeroClick() {
-  GuiJob::PostForPage(*mJobs, *this, [this] { InputOffset::Autozero(*mDMU, *mJobPrompter); });
+  auto outcome = std::make_shared<InputOffset::tOutcome>(InputOffset::tOutcome::Failed);
+  GuiJob::PostForPage(
+      *mJobs, *this, [this, outcome] { *outcome = InputOffset::Autozero(*mDMU, *mJobPrompter); },
+      [this, outcome](tJobEnd end) {
+        if (end == tJobEnd::Completed) ReportOffsetOutcome(*outcome, T(2705));
+      });
+}
+
+// Failures were said by their message box; a write or autozero that went through says in the status
+// bar whether the device keeps it (stored) or dropped it again with the reset (not stored).
+void TTabCalibration::ReportOffsetOutcome(InputOffset::tOutcome pOutcome, const QString& pWhat) {
+  auto* main = qobject_cast<QMainWindow*>(window());
+  if (!main || pOutcome == InputOffset::tOutcome::Failed) return;
+  main->statusBar()->showMessage(
+      pOutcome == InputOffset::tOutcome::Stored ? T(2706).arg(pWhat) : T(2707).arg(pWhat), 15000);
 }
 
 void TTabCalibration::btnCalibrationClick() {

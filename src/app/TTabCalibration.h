@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "calibration/InputOffset.h"
 #include "dialogs/QuietWhenCancelledPrompter.h"
 #include "ui_TabCalibration.h"
 
@@ -39,6 +40,8 @@ class TTabCalibration : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void KeepMethodColumnWidth();
+  void ReportOffsetOutcome(InputOffset::tOutcome pOutcome, const QString& pWhat);
   uint8_t SelectedUnit() const;
 
   tCANopenDMU* mDMU = nullptr;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "can/BitTiming.h"
+#include "can/ChannelHint.h"
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
@@ -69,6 +71,9 @@ void CliContext::openAdapter() {
     QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
     const QString detail = driver.lastErrorText();
     if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+    const QString hint = ChannelHint::InitFailed(channel, BitRateOfTiming(BitTimingOfIndex(mOptions.bitrate)),
+                                                 detail, ChannelHint::ChosenIn::CommandLine);
+    if (!hint.isEmpty()) text += QLatin1Char('\n') + hint;
     throw CliFailure(text, 2, rc);
   }
   mOpen = true;

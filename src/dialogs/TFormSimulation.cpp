@@ -3,11 +3,14 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <stdexcept>
 
 #include "common/TResourceHandler.h"
+#include "device/DMUTypes.h"
 #include "sim/Simulation.h"
 #include "sim/transmitters/SimTransmitter.h"
 
@@ -51,6 +54,27 @@ QStringList TFormSimulation::FaultOptions() {
           QStringLiteral("bootpause=0x1000:300")};
 }
 
+// The name the rest of the program gives a simulated type (the search list, the information box); the
+// simulation's own names ("TXB", "M7X", ...) are for its DEVICES list.
+QString TFormSimulation::TypeText(const QString& pSimType) {
+  static const struct {
+    const char* sim;
+    tDMUType type;
+  } kTypes[] = {{"TXA", dtTXA},
+                {"TXAV1", dtTXAV1},
+                {"TXB", dtTXB},
+                {"CRV5", dtCRV_CAN},
+                {"M7X", dtM7X},
+                {"5100", dt5100},
+                {"5200", dt5200},
+                {"6400", dt6400_CAN},
+                {"CRVJ1939", dtCRV_J1939},
+                {"6400J1939", dt6400_J1939}};
+  for (const auto& t : kTypes)
+    if (pSimType == QLatin1String(t.sim)) return DMUTypeName(t.type);
+  return pSimType;
+}
+
 QString TFormSimulation::StateText(sim::SimCanOpenNode& pNode) {
   return pNode.bootloader().running() ? T(1021) : T(1020);
 }
@@ -69,7 +93,7 @@ void TFormSimulation::Refresh() {
   for (const auto& n : nodes) {
     const int id = n->nodeId();
     ui.GridSimulation->setItem(row, colNode, new QTableWidgetItem(QString::number(id)));
-    ui.GridSimulation->setItem(row, colType, new QTableWidgetItem(n->typeName()));
+    ui.GridSimulation->setItem(row, colType, new QTableWidgetItem(TypeText(n->typeName())));
     if (auto* tx = dynamic_cast<sim::SimTransmitter*>(n.get())) {
       auto* edit = new QDoubleSpinBox;
       edit->setObjectName(QStringLiteral("SpinAppliedPressure%1").arg(id));
@@ -112,6 +136,23 @@ void TFormSimulation::Refresh() {
   }
   ui.GridSimulation->resizeColumnsToContents();
   ui.GridSimulation->horizontalHeader()->setSectionResizeMode(colFault, QHeaderView::Stretch);
+}
+
+// Enter belongs to the field that has focus: a pressure or a typed fault is applied there (and said),
+// and the window stays open. Only a focused button takes Enter as its click.
+void TFormSimulation::keyPressEvent(QKeyEvent* pEvent) {
+  const bool enter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+  if (!enter || qobject_cast<QPushButton*>(focusWidget())) {
+    QDialog::keyPressEvent(pEvent);
+    return;
+  }
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(focusWidget())) {
+    const QString prefix = QStringLiteral("SpinAppliedPressure");
+    if (spin->objectName().startsWith(prefix))
+      ui.LabelSimStatus->setText(
+          T(2703).arg(spin->objectName().mid(prefix.size()), QLocale().toString(spin->value(), 'f', 4)));
+  }
+  pEvent->accept();
 }
 
 void TFormSimulation::PowerCycle(int pNodeId) {

@@ -35,8 +35,12 @@ class TFormSimulation : public QDialog {
 
   Ui::TFormSimulation ui;
 
+ protected:
+  void keyPressEvent(QKeyEvent* pEvent) override;
+
  private:
   void InitStrings();
   static QString StateText(sim::SimCanOpenNode& pNode);
+  static QString TypeText(const QString& pSimType);
   static std::unique_lock<std::recursive_mutex> LockSimulation();
 };

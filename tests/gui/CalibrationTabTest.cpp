@@ -35,11 +35,16 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   EXPECT_FALSE(t.ui.btnWriteZeroOffset->isEnabled());
   t.ui.EditBoxZeroOffset->setText(DeviceInfo::FixedText(7.251885, 4, QLocale::system()));
   EXPECT_TRUE(t.ui.btnWriteZeroOffset->isEnabled());
+  const QString written = t.ui.EditBoxZeroOffset->text();
   mPrompter.mAnswers = {IPrompter::Yes};
   t.btnWriteZeroOffsetClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(151)});
   EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);  // stored: it survived the reset
+  EXPECT_EQ(w.ui.MainStatusBar->currentMessage(),
+            ResourceHandler.getResourceString(2706).arg(
+                ResourceHandler.getResourceString(2704).arg(written + QStringLiteral(" psi"))))
+      << "the user learns the offset was stored";
 
   t.ui.EditBoxZeroOffset->clear();
   t.btnReadZeroOffsetClick();
@@ -58,6 +63,9 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   t.btnAutoZeroClick();
   WaitForJobs();
   EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);
+  EXPECT_EQ(w.ui.MainStatusBar->currentMessage(),
+            ResourceHandler.getResourceString(2707).arg(ResourceHandler.getResourceString(2705)))
+      << "the user learns the autozero was dropped";
   EXPECT_EQ(mPrompter.texts(),
             (QStringList{ResourceHandler.getResourceString(150), ResourceHandler.getResourceString(150),
                          ResourceHandler.getResourceString(151)}));

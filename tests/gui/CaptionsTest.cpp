@@ -5,11 +5,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 
 #include "GuiFixture.h"
+#include "TTabBootloader.h"
 #include "TTabCalibration.h"
+#include "TTabDeviceSettings.h"
+#include "TTabNMTStore.h"
 
 namespace {
 
@@ -122,6 +126,9 @@ TEST_P(CaptionsTest, EveryControlShowsTheTextOfItsId) {
     EXPECT_FALSE(expected.isEmpty()) << "id " << c.id;
     EXPECT_EQ(Caption(w, QLatin1String(c.control)), expected);
   }
+  // The firmware update tab is named for what it does, not like the development page "Bootloader".
+  QTabWidget* pc = w.ui.PageControl;
+  EXPECT_EQ(pc->tabText(pc->indexOf(w.tabBootloader)), TResourceHandler::tableText(1028 + 3000 * lang));
 }
 
 TEST_P(CaptionsTest, NoDesignPlaceholderIsLeftAfterLocalisation) {
@@ -137,6 +144,39 @@ TEST_P(CaptionsTest, NoDesignPlaceholderIsLeftAfterLocalisation) {
   }
   QTabWidget* pc = w.ui.PageControl;
   for (int i = 0; i < pc->count(); ++i) EXPECT_FALSE(placeholder.match(pc->tabText(i)).hasMatch()) << i;
+}
+
+// The window opens at the size its captions need once a node is connected: it does not grow by itself on
+// connect, every button keeps its padding, and the calibration groups stay in place when the method
+// changes.
+TEST_P(CaptionsTest, TheOpeningSizeFitsTheConnectedWindow) {
+  WriteIni(QStringLiteral("[Global]\nLanguage=%1\n").arg(GetParam()));
+  auto& w = Open(QStringLiteral("sim"));
+  w.show();
+  QCoreApplication::processEvents();
+  const QSize opening = w.size();
+  w.btnCAN_InitClick();
+  WaitForJobs();
+  w.ui.SpinEditNodeID->setValue(1);  // a TX-B: its settings page has the PDO group
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  for (QWidget* page : {static_cast<QWidget*>(w.tabDeviceSettings), static_cast<QWidget*>(w.tabNMTStore),
+                        static_cast<QWidget*>(w.tabCalibration)}) {
+    w.ui.PageControl->setCurrentWidget(page);
+    WaitForJobs();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), opening) << page->objectName().toStdString();
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+  }
+  auto& cal = w.tabCalibration->ui;
+  const int dateX = cal.GroupBoxCalibrationDate->x();
+  cal.RadioGroupCaliMethod_0->setChecked(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cal.GroupBoxCalibrationDate->x(), dateX);
+  EXPECT_LE(cal.btnWriteZeroOffset->width(), 2 * cal.btnWriteZeroOffset->sizeHint().width())
+      << "buttons keep about their natural width";
+  w.hide();
 }
 
 using CaptionsSwitchTest = GuiFixture;

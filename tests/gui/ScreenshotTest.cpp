@@ -27,7 +27,6 @@ TEST_F(ScreenshotTest, EveryStateAndDialog) {
     };
     WriteIni(QStringLiteral("[Global]\nLanguage=%1\nStartSearch=1\nEndSearch=10\n").arg(lang));
     auto& w = Open(QStringLiteral("sim"));
-    w.resize(730, 500);
     save(w, "1_caninit");
     w.btnCAN_InitClick();
     WaitForJobs();

@@ -97,7 +97,7 @@ TEST_F(StartupTest, ABadValueGivesMessage128WithItsKeyAndTheDefaultsForThisRunOn
     EXPECT_EQ(ResourceHandler.mLanguageId, 1);
     EXPECT_EQ(w.ui.PageControl->tabText(0), QStringLiteral("Instrument Information"));
     EXPECT_FALSE(Tabs(w).entwicklung);
-    EXPECT_EQ(w.maximumWidth(), 730) << "the fixed border stays";
+    EXPECT_EQ(w.maximumSize(), w.minimumSize()) << "the fixed border stays";
     EXPECT_EQ(ReadIni(), QString::fromLatin1(c.ini)) << "the fallback values are not written";
 
     // The user's own change is written, and only that line changes.

@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "../unit/firmware/BootloaderTestSupport.h"
 #include "GuiFixture.h"
@@ -166,6 +170,28 @@ TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAnd
   EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
             ResourceHandler.getResourceString(1020));
   EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+
+  // The types carry the names of the search list; Enter applies the focused field and keeps the window.
+  EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colType)->text(), QStringLiteral("TX-B"));
+  d.show();
+  auto* spin = d.findChild<QDoubleSpinBox*>(QStringLiteral("SpinAppliedPressure1"));
+  ASSERT_NE(spin, nullptr);
+  spin->setFocus();
+  spin->setValue(2.5);
+  QTest::keyClick(spin, Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible()) << "Enter does not close the window";
+  EXPECT_EQ(d.ui.LabelSimStatus->text(), ResourceHandler.getResourceString(2703).arg(
+                                             QStringLiteral("1"), QLocale().toString(2.5, 'f', 4)));
+  auto* fault = d.findChild<QComboBox*>(QStringLiteral("cbFault1"));
+  fault->setFocus();
+  fault->setEditText(QStringLiteral("late=200"));
+  QTest::keyClick(fault->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(d.ui.LabelSimStatus->text().contains(QStringLiteral("late=200")));
+  d.ApplyFault(1, QString());
+  d.ui.btnSimClose->setFocus();
+  QTest::keyClick(d.ui.btnSimClose, Qt::Key_Return);
+  EXPECT_FALSE(d.isVisible()) << "a focused button takes Enter as its click";
 }
 
 TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
