@@ -6,17 +6,21 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../unit/firmware/BootloaderTestSupport.h"
+#include "FileDialog.h"
 #include "GuiFixture.h"
 #include "TQtTranslation.h"
 #include "TTabBootloader.h"
@@ -241,4 +245,27 @@ TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
   WaitForJobs();
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
   EXPECT_TRUE(w.ui.PageControl->isVisibleTo(&w));
+}
+
+// File dialogs open where their lists can be read, with the proposed name filled in.
+TEST_F(WindowUserStoryTest, FileDialogsOpenReadableWithTheProposedName) {
+  EXPECT_EQ(FileDialog::OpeningSize(QSize(1366, 728)), QSize(960, 600));
+  EXPECT_EQ(FileDialog::OpeningSize(QSize(800, 560)), QSize(720, 504)) << "a small screen keeps a margin";
+  QTemporaryDir dir;
+  QSize opened;
+  QString proposed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    opened = dialog->size();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposed = name->text();
+    dialog->reject();
+  });
+  const QString chosen =
+      FileDialog::Ask(nullptr, QFileDialog::AcceptSave, QStringLiteral("t"), QStringLiteral("*.log"),
+                      dir.filePath(QStringLiteral("candump-2026-12-15_101500.log")));
+  EXPECT_TRUE(chosen.isEmpty()) << "cancelled";
+  EXPECT_EQ(opened, FileDialog::OpeningSize(QGuiApplication::primaryScreen()->availableGeometry().size()));
+  EXPECT_GT(opened.width(), 624) << "wider than Qt's own choice";
+  EXPECT_EQ(proposed, QStringLiteral("candump-2026-12-15_101500.log"));
 }
