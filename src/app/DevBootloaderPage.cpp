@@ -1,5 +1,8 @@
 #include "DevBootloaderPage.h"
 
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <optional>
 
 #include "common/IPrompter.h"
@@ -8,6 +11,30 @@
 #include "firmware/ProgramMemory.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevBootloaderPage.h"
+
+namespace {
+
+// The width of a line edit that shows pDigits hexadecimal digits of the widest kind, with the edit's
+// text margins and frame as its style draws them.
+int HexFieldWidth(const QLineEdit& pEdit, int pDigits) {
+  const QFontMetrics fm(pEdit.font());
+  int digit = 0;
+  for (QChar c : QStringLiteral("0123456789ABCDEF")) digit = std::max(digit, fm.horizontalAdvance(c));
+  const QMargins text = pEdit.textMargins();
+  const QMargins contents = pEdit.contentsMargins();
+  // A line edit keeps two pixels between its frame and its text on either side.
+  const int width = digit * pDigits + 2 * 2 + text.left() + text.right() + contents.left() + contents.right();
+  QStyleOptionFrame option;
+  option.initFrom(&pEdit);
+  option.lineWidth =
+      pEdit.hasFrame() ? pEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &pEdit) : 0;
+  option.state |= QStyle::State_Sunken;
+  return pEdit.style()
+      ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, fm.height()), &pEdit)
+      .width();
+}
+
+}  // namespace
 
 DevBootloaderPage::DevBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory, IPrompter& pPrompter,
                                      tJobRunner& pJobs, QWidget* parent)
@@ -26,6 +53,13 @@ DevBootloaderPage::DevBootloaderPage(tCANopenDMU& pDMU, tProgramMemory& pMemory,
       mManual(mProtocol) {
   mUi->setupUi(this);
   Ui::DevBootloaderPage& u = *mUi;
+  // The fields are as wide as their numbers: a 24-bit pointer and 64 bits of data.
+  u.LabeledEditAddress->setFixedWidth(HexFieldWidth(*u.LabeledEditAddress, 6));
+  u.LabeledEditData->setFixedWidth(HexFieldWidth(*u.LabeledEditData, 16));
+  // The result memo takes the page's height beyond the controls' own; it keeps a dozen lines where the
+  // page is lower (the page scrolls then).
+  u.MemoResult->setMinimumHeight(u.MemoResult->fontMetrics().lineSpacing() * 12 +
+                                 2 * u.MemoResult->frameWidth());
   connect(u.ButtonLoadHexFile, &QPushButton::clicked, this, [this] { ButtonLoadHexFileClick(); });
   connect(u.ButtonProgrammieren, &QPushButton::clicked, this, [this] { ButtonProgrammierenClick(); });
   connect(u.ButtonDisableBootloader, &QPushButton::clicked, this, [this] { ButtonDisableBootloaderClick(); });

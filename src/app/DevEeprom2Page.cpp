@@ -1,6 +1,7 @@
 #include "DevEeprom2Page.h"
 
 #include "common/IPrompter.h"
+#include "common/tTabColumns.h"
 #include "eeprom/EepromReport.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevEeprom2Page.h"
@@ -15,7 +16,6 @@ DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunn
   QFont fixed(QStringLiteral("monospace"));
   fixed.setStyleHint(QFont::TypeWriter);
   mUi->MemoEEPROMText->setFont(fixed);
-  mUi->MemoEEPROMText->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 8);
   connect(mUi->ButtonShow, &QPushButton::clicked, this, [this] { ButtonShowClick(); });
 }
 
@@ -29,7 +29,9 @@ void DevEeprom2Page::ButtonShowClick() {
   mJobs.post(
       this, [this, lines] { *lines = EepromReport::Read(mDMU, mPrompter); },
       [this, lines] {
-        if (!lines->isEmpty()) mUi->MemoEEPROMText->setPlainText(lines->join(QLatin1Char('\n')));
+        // The report's tabs reached stops of 8 characters; on the page its values stand in one column.
+        if (!lines->isEmpty())
+          mUi->MemoEEPROMText->setPlainText(tTabColumns::Align(*lines).join(QLatin1Char('\n')));
         mUi->ButtonShow->setEnabled(true);
       });
 }

@@ -1,7 +1,9 @@
 #include "DevEepromPage.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidgetItem>
+#include <algorithm>
 
 #include "HexCellDelegate.h"
 #include "common/IPrompter.h"
@@ -17,8 +19,17 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 
+// The smallest cell of the grid; a larger font makes it larger.
 constexpr int kColumnWidth = 22;
 constexpr int kRowHeight = 18;
+
+// The widest text a cell can hold: two of the widest digit, or the "##" of a cell not read.
+QString WidestCellText(const QFontMetrics& pMetrics) {
+  QChar widest = QLatin1Char('#');
+  for (QChar c : QStringLiteral("0123456789ABCDEF"))
+    if (pMetrics.horizontalAdvance(c) > pMetrics.horizontalAdvance(widest)) widest = c;
+  return QString(2, widest);
+}
 
 }  // namespace
 
@@ -42,23 +53,12 @@ DevEepromPage::DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner
   }
   grid->setHorizontalHeaderLabels(columns);
   grid->setVerticalHeaderLabels(rows);
-  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid->horizontalHeader()->setMinimumSectionSize(kColumnWidth);
-  grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-  grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
-  grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  grid->verticalHeader()->setFixedWidth(kColumnWidth + 4);
-  grid->horizontalHeader()->setFixedHeight(kRowHeight + 2);
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setFixedSize(kColumnWidth * 17 + 4 + 2 * grid->frameWidth(),
-                     kRowHeight * 17 + 2 + 2 * grid->frameWidth());
   QFont small = grid->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   grid->setFont(small);
   grid->horizontalHeader()->setFont(small);
   grid->verticalHeader()->setFont(small);
+  SizeGrid(columns, rows);
   u.MemoEEText->setMinimumWidth(120);
   u.MemoEEText->setTabStopDistance(QFontMetricsF(u.MemoEEText->font()).horizontalAdvance(QLatin1Char('0')) *
                                    4);
@@ -90,6 +90,39 @@ DevEepromPage::DevEepromPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner
 }
 
 DevEepromPage::~DevEepromPage() = default;
+
+void DevEepromPage::SizeGrid(const QStringList& pColumns, const QStringList& pRows) {
+  QTableWidget* grid = mUi->StringGridEEPROM;
+  QStyle* style = grid->style();
+  // An item view draws a cell's text inside the focus frame's margin (plus one pixel) on either side,
+  // and the grid line takes one pixel: a column so wide never elides its text.
+  const QFontMetrics cellMetrics(grid->font());
+  const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  int column = cellMetrics.horizontalAdvance(WidestCellText(cellMetrics)) + 2 * textMargin + 1;
+  const QFontMetrics headerMetrics(grid->horizontalHeader()->font());
+  const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader());
+  int rowHeader = 0;
+  for (const QString& text : pColumns)
+    column = std::max(column, headerMetrics.horizontalAdvance(text) + headerMargin);
+  for (const QString& text : pRows)
+    rowHeader = std::max(rowHeader, headerMetrics.horizontalAdvance(text) + headerMargin);
+  column = std::max(column, kColumnWidth);
+  rowHeader = std::max({rowHeader, column, kColumnWidth}) + 4;
+  const int row = std::max({kRowHeight, cellMetrics.height() + 2, headerMetrics.height() + 2});
+  QHeaderView* top = grid->horizontalHeader();
+  QHeaderView* left = grid->verticalHeader();
+  top->setSectionResizeMode(QHeaderView::Fixed);
+  left->setSectionResizeMode(QHeaderView::Fixed);
+  top->setMinimumSectionSize(column);
+  top->setDefaultSectionSize(column);
+  left->setMinimumSectionSize(row);
+  left->setDefaultSectionSize(row);
+  left->setFixedWidth(rowHeader);
+  top->setFixedHeight(row + 2);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setFixedSize(column * 16 + rowHeader + 2 * grid->frameWidth(), row * 17 + 2 + 2 * grid->frameWidth());
+}
 
 QColor DevEepromPage::HighlightColor() {
   return QColor(0xFF, 0xFF, 0x80);

@@ -47,6 +47,8 @@ class DevEepromPage : public QWidget {
   void ComboBoxKundeChange();
 
  private:
+  // Columns as wide as their widest text (a cell's "##" or "FF", a header), rows as high as the font.
+  void SizeGrid(const QStringList& pColumns, const QStringList& pRows);
   void ImageToGrid();
   void ShowRows(int pRows);
   void SetBusy(bool pBusy);

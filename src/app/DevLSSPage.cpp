@@ -12,12 +12,14 @@
 #include "jobs/tJobRunner.h"
 #include "ui_DevLSSPage.h"
 
-DevLSSPage::DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent)
+DevLSSPage::DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
+                       std::function<void(const QString&)> pMonitorLine, QWidget* parent)
     : QWidget(parent),
       mUi(std::make_unique<Ui::DevLSSPage>()),
       mDMU(pDMU),
       mPrompter(pPrompter),
-      mJobs(pJobs) {
+      mJobs(pJobs),
+      mMonitorLine(std::move(pMonitorLine)) {
   mUi->setupUi(this);
   Ui::DevLSSPage& u = *mUi;
   connect(u.ButtonLSSIdentityRead, &QPushButton::clicked, this, [this] { ButtonLSSIdentityReadClick(); });
@@ -37,6 +39,10 @@ void DevLSSPage::SetButtonsEnabled(bool pEnabled) {
        {u.ButtonLSSIdentityRead, u.ButtonLSSSwitchModeGlobalOperation,
         u.ButtonLSSSwitchModeGlobalConfiguration, u.ButtonLSSSwitchModeSelectiveConfiguration})
     b->setEnabled(pEnabled);
+}
+
+void DevLSSPage::ShowStatus(const QString& pText) {
+  mUi->LabelLSSStatus->setText(pText);
 }
 
 void DevLSSPage::RunDisabled(std::function<void()> pWork, std::function<void()> pDone) {
@@ -76,19 +82,25 @@ void DevLSSPage::ButtonLSSIdentityReadClick() {
   });
 }
 
-void DevLSSPage::SwitchModeGlobal(uint8_t pMode) {
-  RunDisabled([this, pMode] {
-    if (LssMaster(mDMU).SwitchModeGlobal(LssMaster::tLssMode(pMode)) != CAN_ERR_OK)
-      mPrompter.error(ResourceHandler.getResourceString(LssTexts::kCanWrite));
-  });
+void DevLSSPage::SwitchModeGlobal(uint8_t pMode, const QString& pName) {
+  ShowStatus(QString());
+  auto sent = std::make_shared<bool>(false);
+  RunDisabled(
+      [this, pMode, sent] {
+        *sent = LssMaster(mDMU).SwitchModeGlobal(LssMaster::tLssMode(pMode)) == CAN_ERR_OK;
+        if (!*sent) mPrompter.error(ResourceHandler.getResourceString(LssTexts::kCanWrite));
+      },
+      [this, pName, sent] {
+        if (*sent) ShowStatus(ResourceHandler.getResourceString(2615).arg(pName));
+      });
 }
 
 void DevLSSPage::ButtonLSSSwitchModeGlobalOperationClick() {
-  SwitchModeGlobal(LssMaster::lmOperation);
+  SwitchModeGlobal(LssMaster::lmOperation, mUi->ButtonLSSSwitchModeGlobalOperation->text());
 }
 
 void DevLSSPage::ButtonLSSSwitchModeGlobalConfigurationClick() {
-  SwitchModeGlobal(LssMaster::lmConfiguration);
+  SwitchModeGlobal(LssMaster::lmConfiguration, mUi->ButtonLSSSwitchModeGlobalConfiguration->text());
 }
 
 void DevLSSPage::ButtonLSSSwitchModeSelectiveConfigurationClick() {
@@ -102,8 +114,18 @@ void DevLSSPage::ButtonLSSSwitchModeSelectiveConfigurationClick() {
       return;
     }
   }
-  RunDisabled([this, identity] {
-    const LssSelectiveResult result = LssMaster(mDMU).SwitchModeSelective(identity);
-    for (const QString& text : result.Reports()) mPrompter.error(text);
-  });
+  ShowStatus(QString());
+  auto result = std::make_shared<LssSelectiveResult>();
+  RunDisabled(
+      [this, identity, result] {
+        *result = LssMaster(mDMU).SwitchModeSelective(identity);
+        // Process data and other nodes' frames are part of a running bus, not an answer to the switch:
+        // the monitor names them, and only a switch without confirmation is an error.
+        if (mMonitorLine)
+          for (const QString& line : result->MonitorLines()) mMonitorLine(line);
+        for (const QString& text : result->Reports()) mPrompter.error(text);
+      },
+      [this, result] {
+        if (result->Succeeded()) ShowStatus(result->SuccessText());
+      });
 }

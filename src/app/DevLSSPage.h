@@ -17,11 +17,15 @@ class DevLSSPage;
 // The development page "LSS" (TabSheetLSS): reads the identity of the addressed node into the four
 // identity fields, and sends the LSS mode switches (global to operation or configuration, selective
 // to configuration for the identity in the fields). Each action is a job; its button (and the page's
-// other buttons) are disabled while it runs and enabled again afterwards, also after a failure.
+// other buttons) are disabled while it runs and enabled again afterwards, also after a failure. A switch
+// that went out (global) or was confirmed (selective) is said below the buttons; the other frames read
+// while selective waits go to the monitor, and a message box comes only for a failure.
 class DevLSSPage : public QWidget {
   Q_OBJECT
  public:
-  DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QWidget* parent = nullptr);
+  // pMonitorLine shows a line in the main window's monitor; a job may call it.
+  DevLSSPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
+             std::function<void(const QString&)> pMonitorLine, QWidget* parent = nullptr);
   ~DevLSSPage() override;
 
   Ui::DevLSSPage& ui() { return *mUi; }
@@ -35,10 +39,12 @@ class DevLSSPage : public QWidget {
   // the GUI thread after the work, and the buttons come back.
   void RunDisabled(std::function<void()> pWork, std::function<void()> pDone = {});
   void SetButtonsEnabled(bool pEnabled);
-  void SwitchModeGlobal(uint8_t pMode);
+  void SwitchModeGlobal(uint8_t pMode, const QString& pName);
+  void ShowStatus(const QString& pText);
 
   std::unique_ptr<Ui::DevLSSPage> mUi;
   tCANopenDMU& mDMU;
   QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
+  std::function<void(const QString&)> mMonitorLine;
 };

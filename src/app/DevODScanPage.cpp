@@ -1,8 +1,10 @@
 #include "DevODScanPage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <algorithm>
 #include <utility>
@@ -31,8 +33,11 @@ DevODScanPage::DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner
       mPrompter(pPrompter),
       mJobs(pJobs) {
   mUi->setupUi(this);
-  mUi->MemoODScan->setTabStopDistance(
-      QFontMetricsF(mUi->MemoODScan->font()).horizontalAdvance(QLatin1Char('0')) * 10);
+  // The listing's columns are padded with blanks: they line up in a monospaced font.
+  QFont fixed(QStringLiteral("monospace"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  mUi->MemoODScan->setFont(fixed);
+  mUi->LabelODScanSaved->clear();
   connect(mUi->btnODScanStart, &QToolButton::clicked, this, [this] { btnODScanStartClick(); });
   connect(mUi->btnODScanStop, &QToolButton::clicked, this, [this] { btnODScanStopClick(); });
   connect(mUi->btnSaveODScan, &QToolButton::clicked, this, [this] { btnSaveODScanClick(); });
@@ -81,8 +86,21 @@ void DevODScanPage::AddLine(const QString& pLine) {
 
 void DevODScanPage::FlushLines() {
   if (mPending.isEmpty()) return;
-  // One append per batch: a line at a time would cost more than the exchanges.
-  mUi->MemoODScan->appendPlainText(mPending.join(QLatin1Char('\n')));
+  bool grew = false;
+  for (const QString& line : mPending) grew = mColumns.Widen(line) || grew;
+  QPlainTextEdit* memo = mUi->MemoODScan;
+  if (grew) {
+    // A wider column moves the columns right of it in every line shown: the memo is padded anew, and
+    // keeps following the end when it did.
+    QScrollBar* bar = memo->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int position = bar->value();
+    memo->setPlainText(mColumns.Pad(mLines).join(QLatin1Char('\n')));
+    bar->setValue(atEnd ? bar->maximum() : position);
+  } else {
+    // One append per batch: a line at a time would cost more than the exchanges.
+    memo->appendPlainText(mColumns.Pad(mPending).join(QLatin1Char('\n')));
+  }
   mPending.clear();
 }
 
@@ -90,8 +108,10 @@ void DevODScanPage::btnODScanStartClick() {
   if (mScanning) return;  // a second scan inside the running one
   const QLocale locale = QLocale::system();
   mUi->MemoODScan->clear();
+  mUi->LabelODScanSaved->clear();
   mLines.clear();
   mPending.clear();
+  mColumns.Clear();
   mEntries.clear();
   AddLine(ODScanText::StartLine(QDateTime::currentDateTime(), locale));
   AddLine(QString());
@@ -168,14 +188,28 @@ void DevODScanPage::btnSaveODScanClick() {
   if (path.isEmpty()) return;
   QString error;
   bool written = false;
+  QString done;
   if (path.endsWith(QLatin1String(".eds"), Qt::CaseInsensitive)) {
     EdsWriter::Info info;
     info.created = QDateTime::currentDateTime();
     info.nodeId = mScannedNode;
     info.bitRateKbit = int(BitRateOfTiming(BitTimingOfIndex(mScannedBitrate)) / 1000);
     written = EdsWriter::Write(path, mEntries, info, &error);
+    done = T(2603).arg(QDir::toNativeSeparators(path)).arg(mEntries.size());
   } else {
     written = ODScanText::Write(path, mLines, &error);
+    done = T(2602).arg(QDir::toNativeSeparators(path)).arg(mLines.size());
   }
-  if (!written) mPrompter.error(T(1683).arg(path, error));
+  if (!written) {
+    mUi->LabelODScanSaved->clear();
+    mPrompter.error(T(1683).arg(path, error));
+    return;
+  }
+  ShowSaved(done);
+}
+
+void DevODScanPage::ShowSaved(const QString& pText) {
+  // A long path is cut at the page's edge: the tool tip holds all of it.
+  mUi->LabelODScanSaved->setText(pText);
+  mUi->LabelODScanSaved->setToolTip(pText);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/tCancelToken.h"
+#include "common/tTabColumns.h"
 #include "device/ODScanner.h"
 #include "dialogs/QuietWhenCancelledPrompter.h"
 
@@ -18,11 +19,12 @@ class DevODScanPage;
 }
 
 // The development page "OD Scan" (tabODScan): reads every object of the ticked index ranges from the
-// connected node and lists what answered, with sub-entries, in the memo; "Save" writes the list as text
-// or as an electronic data sheet (by the file name's extension, .eds). The scan is one job: while it
-// runs, Start and Save are disabled, and "Stop" cancels it before its next exchange (closing the window
-// cancels it as the window's other jobs). Status and lines come back to the page at most once per
-// turn interval of the scanner.
+// connected node and lists what answered, with sub-entries, in the memo (its columns padded to the widest
+// value, in a monospaced font); "Save" writes the list as text, with its tabs, or as an electronic data
+// sheet (by the file name's extension, .eds), and says beside the buttons what it wrote where. The scan is
+// one job: while it runs, Start and Save are disabled, and "Stop" cancels it before its next exchange
+// (closing the window cancels it as the window's other jobs). Status and lines come back to the page at most
+// once per turn interval of the scanner.
 class DevODScanPage : public QWidget {
   Q_OBJECT
  public:
@@ -31,7 +33,7 @@ class DevODScanPage : public QWidget {
 
   Ui::DevODScanPage& ui() { return *mUi; }
   bool Scanning() const { return mScanning; }
-  // The scan text as the memo shows it and "Save" writes it.
+  // The scan text as "Save" writes it (the memo shows it padded, tTabColumns).
   const QStringList& ScanLines() const { return mLines; }
 
   void btnODScanStartClick();
@@ -52,6 +54,7 @@ class DevODScanPage : public QWidget {
   void FlushLines();
   void SetScanning(bool pScanning);
   void ShowStatus(const QString& pText);
+  void ShowSaved(const QString& pText);
 
   std::unique_ptr<Ui::DevODScanPage> mUi;
   tCANopenDMU& mDMU;
@@ -61,6 +64,7 @@ class DevODScanPage : public QWidget {
   std::shared_ptr<tCancelToken> mScan;  // the running scan's token
   QStringList mLines;
   QStringList mPending;         // lines not yet in the memo
+  tTabColumns mColumns;         // the memo's columns: the lines padded, their tabs kept for Save
   QList<ODScanEntry> mEntries;  // the answered entries of the last scan, for the data sheet
   uint8_t mScannedNode = 0;
   uint8_t mScannedBitrate = 0;

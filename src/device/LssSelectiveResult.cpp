@@ -1,6 +1,7 @@
 #include "device/LssSelectiveResult.h"
 
 #include "common/TResourceHandler.h"
+#include "device/LssMaster.h"
 #include "device/LssTexts.h"
 
 void LssSelectiveResult::AddForeign(const CanMsg& pMsg) {
@@ -10,9 +11,24 @@ void LssSelectiveResult::AddForeign(const CanMsg& pMsg) {
 
 QStringList LssSelectiveResult::Reports() const {
   if (failedRequest >= 0) return {FailureText()};
-  QStringList out = ForeignReports();
-  if (!answered) out << FailureText();
+  if (answered) return {};
+  QString text = FailureText() + QLatin1Char('\n') +
+                 ResourceHandler.getResourceString(2612).arg(LssMaster::kSelectiveWaitMs);
+  if (foreignCount > 0) text += QLatin1Char('\n') + ResourceHandler.getResourceString(2613).arg(foreignCount);
+  return {text};
+}
+
+QStringList LssSelectiveResult::MonitorLines() const {
+  QStringList out;
+  for (const CanMsg& m : foreignFrames) out << ResourceHandler.getResourceString(2610).arg(FrameText(m));
+  if (foreignCount > foreignFrames.size())
+    out << ResourceHandler.getResourceString(2611).arg(foreignCount - foreignFrames.size());
   return out;
+}
+
+QString LssSelectiveResult::SuccessText() const {
+  if (foreignCount == 0) return ResourceHandler.getResourceString(LssTexts::kSelectiveAnswered);
+  return ResourceHandler.getResourceString(2614).arg(foreignCount);
 }
 
 QStringList LssSelectiveResult::ForeignReports() const {

@@ -10,9 +10,10 @@
 // What one switch mode selective brought: whether a request could not be sent, whether the node
 // confirmed, and the other frames read while waiting for the confirmation.
 //
-// A babbling node can put thousands of frames on the bus during the wait. Each of them is counted,
-// the first kKeptFrames are kept for the caller, and Reports() names the first kSingleReports one by
-// one and the rest in one summary, so that a busy bus cannot bury the user under message boxes.
+// A babbling node, or the process data of the nodes on the bus, can put thousands of frames on the
+// bus during the wait. Each of them is counted and the first kKeptFrames are kept for the caller; they
+// are no failure of the switch: the monitor names the kept ones and sums up the rest, and a message box
+// comes only when the confirmation did not.
 class LssSelectiveResult {
  public:
   static constexpr int kKeptFrames = 16;
@@ -32,10 +33,17 @@ class LssSelectiveResult {
   void AddForeign(const CanMsg& pMsg);
   bool Succeeded() const { return failedRequest < 0 && answered; }
 
-  // The messages for the user, in order: a failed request's text; else the wrong answers
-  // (ForeignReports) and the time-out text when the confirmation did not come.
+  // The message boxes of the page: none after the confirmation, whatever else came (the other frames
+  // are the monitor's then); else one, with a failed request's text, or the time-out text with its
+  // reason and the number of other frames that came meanwhile.
   QStringList Reports() const;
-  // One wrong-answer text per foreign frame up to kSingleReports, then one summary for the rest.
+  // The monitor's lines of the other frames: each kept frame with its text, then one summary of the
+  // frames not kept.
+  QStringList MonitorLines() const;
+  // What the page says after the confirmation (with the number of other frames when there were any).
+  QString SuccessText() const;
+  // One wrong-answer text per foreign frame up to kSingleReports, then one summary for the rest (the
+  // command line's warnings).
   QStringList ForeignReports() const;
   // Why the switch failed: the failed request's text or the time-out text; empty after success.
   QString FailureText() const;

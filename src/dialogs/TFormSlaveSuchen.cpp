@@ -89,6 +89,7 @@ void TFormSlaveSuchen::SetState(TComponentState s) {
     }
     case csSearch:
       ui.StringGrid->clearContents();
+      ui.LabelCopied->clear();
       ui.SpeedButtonStartSearch->setEnabled(false);
       break;
     case csCancel:
@@ -214,8 +215,28 @@ QString TFormSlaveSuchen::CopyText() const {
   return lines.join(QStringLiteral("\r\n"));
 }
 
+int TFormSlaveSuchen::DeviceCount() const {
+  int count = 0;
+  for (int r = 0; r < ui.StringGrid->rowCount(); ++r)
+    if (!Cell(r, 0).isEmpty()) ++count;
+  return count;
+}
+
 void TFormSlaveSuchen::PopupMenuKopierenClick() {
-  QGuiApplication::clipboard()->setText(CopyText());
+  const int devices = DeviceCount();
+  if (devices == 0) {
+    ui.LabelCopied->setText(T(2606));
+    return;
+  }
+  const QString text = CopyText();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text);
+  // A platform without a clipboard (or one that another program holds) keeps nothing.
+  if (clipboard->text() != text) {
+    ui.LabelCopied->setText(T(2607));
+    return;
+  }
+  ui.LabelCopied->setText(devices == 1 ? T(2605) : T(2604).arg(devices));
 }
 
 void TFormSlaveSuchen::closeEvent(QCloseEvent* event) {

@@ -32,9 +32,13 @@ class TFormSlaveSuchen : public QDialog {
   void SpeedButtonConnectClick();
   void SpeedButtonExitClick();
   void StringGridDblClick();
+  // Places CopyText on the clipboard and says beside the buttons how many devices it copied, or why
+  // it copied nothing.
   void PopupMenuKopierenClick();
   // The tab-separated lines that Copy places on the clipboard.
   QString CopyText() const;
+  // The devices listed.
+  int DeviceCount() const;
 
   Ui::TFormSlaveSuchen ui;
   QMenu* PopupMenu = nullptr;

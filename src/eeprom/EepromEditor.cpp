@@ -77,7 +77,7 @@ tEepromPassResult tEepromEditor::Read(bool pISE, const tEepromEditorOutput& pOut
       if (txa) mStruktur.SetDaten(n, uint8_t(data));
     } else {
       ++r.failed;
-      Emit(pOut.monitorLine, DeviceErrorText(rc, data, canErr, mDMU.mNodeID));
+      Emit(pOut.monitorLine, CellFailureText(n, false, DeviceErrorText(rc, data, canErr, mDMU.mNodeID)));
     }
   }
   return r;
@@ -105,10 +105,16 @@ tEepromPassResult tEepromEditor::Write(bool pISE, const tEepromEditorOutput& pOu
     ++r.cells;
     if (rc != SDO_OK) {
       ++r.failed;
-      Emit(pOut.monitorLine, DeviceErrorText(rc, data, canErr, mDMU.mNodeID));
+      Emit(pOut.monitorLine, CellFailureText(n, true, DeviceErrorText(rc, data, canErr, mDMU.mNodeID)));
     }
   }
   return r;
+}
+
+QString tEepromEditor::CellFailureText(int pCell, bool pWrite, const QString& pError) {
+  const QString row = QString::number(pCell / 16, 16).toUpper() + QLatin1Char('x');
+  const QString column = QLatin1Char('x') + QString::number(pCell % 16, 16).toUpper();
+  return T(pWrite ? 2601 : 2600).arg(tEepromImage::HexByte(uint32_t(pCell)), row, column, pError);
 }
 
 void tEepromEditor::FillFF() {

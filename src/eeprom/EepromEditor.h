@@ -49,7 +49,8 @@ class tEepromEditor {
   static QString M7XNotice(bool pISE, bool pWrite);
 
   // Reads every cell of the profile: all 256 cells become "##" first, then each answered cell its
-  // byte. TX-A bytes also go to the structure description.
+  // byte; each failed cell gets a monitor line that names it. TX-A bytes also go to the structure
+  // description.
   tEepromPassResult Read(bool pISE, const tEepromEditorOutput& pOut);
   // Writes the profile's cells in ascending order. A cell that is not hexadecimal raises the conversion
   // error before it is sent, and the pass ends there (cells before it are written).
@@ -64,6 +65,9 @@ class tEepromEditor {
   // Asks for a dump file and takes its 256 lines. A file that cannot be opened or holds fewer than 256
   // lines changes nothing (a warning or error box says why); false then and when cancelled.
   bool Load();
+  // The monitor line of a cell that could not be read or written: the cell's number, its grid row
+  // ("1x") and column ("x0"), and the device's error text.
+  static QString CellFailureText(int pCell, bool pWrite, const QString& pError);
   // The path of the last successful Save or Load.
   const QString& LastFile() const { return mLastFile; }
 

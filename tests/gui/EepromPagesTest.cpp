@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
@@ -54,7 +56,9 @@ TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   EXPECT_EQ(grid->item(0x1, 0x0)->text(), QStringLiteral("##"));
   EXPECT_EQ(u.MemoEEText->document()->blockCount(), 255);
   EXPECT_EQ(w.ui.reMonitor->document()->blockCount(), 1);
-  EXPECT_FALSE(w.ui.reMonitor->toPlainText().isEmpty());
+  EXPECT_TRUE(w.ui.reMonitor->toPlainText().startsWith(
+      QStringLiteral("EEPROM cell 10 (row 1x, column x0) not read: ")))
+      << w.ui.reMonitor->toPlainText().toStdString();
   EXPECT_EQ(u.btnEERead->text(), QStringLiteral("Read"));
   EXPECT_TRUE(u.btnEERead->isEnabled());
   EXPECT_FALSE(grid->isRowHidden(15));
@@ -77,6 +81,55 @@ TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   EXPECT_EQ(u.btnEEWrite->text(), QStringLiteral("Write"));
   EXPECT_TRUE(u.LabelEEStatus->text().startsWith(QStringLiteral("255 of 255 cells written.")))
       << u.LabelEEStatus->text().toStdString();
+}
+
+TEST_F(EepromPagesTest, AFailedReadShowsHashesThatFitTheirCellsAndNamesEachCellInTheMonitor) {
+  TMainWindowForm& w = Connected(2);  // TX-A: cells 0x00..0x7F
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(2)->faults().silent = true;
+  }
+  w.mDMU->mTimeout = 5;  // each cell waits out the time-out of a node that answers nothing
+  w.SetTabVisible(w.tabEntwicklung, true);
+  w.show();
+  w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
+  w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentIndex(
+      PageCaptions(w).indexOf(QStringLiteral("EEPROM")));
+  DevEepromPage& page = *w.TabSheetEEPROM;
+  QTableWidget* grid = page.ui().StringGridEEPROM;
+  page.btnEEReadClick();
+  WaitForJobs();
+  QApplication::processEvents();
+
+  // Each failed cell is drawn as "##" in full; so is every byte a read can bring.
+  const QFontMetrics metrics(grid->font());
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  QStringList texts{QStringLiteral("##")};
+  for (QChar c : QStringLiteral("0123456789ABCDEF")) texts << QString(2, c);
+  for (int n = 0; n < 0x80; ++n) {
+    const QModelIndex index = grid->model()->index(n / 16, n % 16);
+    ASSERT_EQ(index.data().toString(), QStringLiteral("##")) << n;
+    const int room = grid->visualRect(index).width() - 2 * margin;
+    for (const QString& text : texts)
+      EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text) << n << " " << text.toStdString();
+  }
+  EXPECT_GE(grid->horizontalHeader()->sectionSize(0),
+            metrics.horizontalAdvance(QStringLiteral("##")) + 2 * margin);
+
+  // One monitor line per cell, each naming its cell by number, row and column.
+  const QStringList lines = w.ui.reMonitor->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 0x80);
+  for (int n : {0x00, 0x10, 0x45, 0x7F}) {
+    auto hex = [](int v, int digits) {
+      return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
+    };
+    const QString cell = QStringLiteral("EEPROM cell %1 (row %2x, column x%3) not read: ")
+                             .arg(hex(n, 2), hex(n / 16, 1), hex(n % 16, 1));
+    EXPECT_TRUE(lines[n].startsWith(cell)) << lines[n].toStdString();
+  }
+  EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 0x80);
+  EXPECT_TRUE(page.ui().LabelEEStatus->text().startsWith(QStringLiteral("0 of 128 cells read.")))
+      << page.ui().LabelEEStatus->text().toStdString();
 }
 
 TEST_F(EepromPagesTest, CustomerHighlightAndKeyFilter) {
@@ -133,7 +186,19 @@ TEST_F(EepromPagesTest, ReportPage) {
   WaitForJobs();
   const QString text = page.ui().MemoEEPROMText->toPlainText();
   EXPECT_TRUE(text.startsWith(QStringLiteral("Werkseinstellungen\n")));
-  EXPECT_TRUE(text.contains(QStringLiteral("\nNode-ID\t\t\t1\n")));
+  // The values stand in one column after the longest name, whatever number of tabs the report has.
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Node-ID").leftJustified(26) + QStringLiteral("1")));
+  for (const QString& label : {QStringLiteral("Gerätevariante"), QStringLiteral("Manufacturer Device Name"),
+                               QStringLiteral("Life Time Factor"), QStringLiteral("KA"),
+                               QStringLiteral("AI Inp Scaling 1 PV1"), QStringLiteral("CS 00-0F")}) {
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const QString& l) { return l.startsWith(label + QLatin1Char(' ')); });
+    ASSERT_NE(line, lines.end()) << label.toStdString();
+    EXPECT_EQ(line->left(26).trimmed(), label);
+    EXPECT_NE(line->at(26), QLatin1Char(' ')) << line->toStdString();
+  }
+  EXPECT_FALSE(text.contains(QLatin1Char('\t')));
   EXPECT_TRUE(page.ui().ButtonShow->isEnabled());
 }
 

@@ -50,6 +50,53 @@ TEST_F(LssPageTest, ReadIdentityThenSwitchSelectiveWithASerialAbove2To31) {
   EXPECT_TRUE(u.ButtonLSSSwitchModeSelectiveConfiguration->isEnabled());
 }
 
+TEST_F(LssPageTest, OtherTrafficGoesToTheMonitorAndOnlyAMissingConfirmationIsAnError) {
+  // Node 2 never stops sending: frames that are no confirmation come during every wait.
+  OpenBus(QStringLiteral("sim:1=TXB;2=TXA,babble"));
+  mWindow->ui.SpinEditNodeID->setValue(1);
+  mWindow->btnNodeConnectClick();
+  WaitForJobs();
+  DevLSSPage& page = *mWindow->TabSheetLSS;
+  Ui::DevLSSPage& u = page.ui();
+  page.ButtonLSSIdentityReadClick();
+  WaitForJobs();
+  mPrompter.mShown.clear();
+  mWindow->ui.reMonitor->clear();
+
+  page.ButtonLSSSwitchModeSelectiveConfigurationClick();
+  WaitForJobs();
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
+  EXPECT_TRUE(u.LabelLSSStatus->text().startsWith(QStringLiteral("Switch Mode Selective confirmed (")))
+      << u.LabelLSSStatus->text().toStdString();
+  const QString monitor = mWindow->ui.reMonitor->toPlainText();
+  EXPECT_TRUE(monitor.contains(QStringLiteral("LSS: other frame during Switch Mode Selective: 181#")))
+      << monitor.left(300).toStdString();
+  EXPECT_TRUE(monitor.contains(QStringLiteral(" more frames during Switch Mode Selective")));
+
+  // Another serial number: no node confirms. One box says so, with the other frames' number.
+  u.EditLSSSerialNumber->setText(QString::number(u.EditLSSSerialNumber->text().toUInt() + 1));
+  page.ButtonLSSSwitchModeSelectiveConfigurationClick();
+  WaitForJobs();
+  ASSERT_EQ(mPrompter.mShown.size(), 1) << mPrompter.texts().join('\n').toStdString();
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+  const QStringList box = mPrompter.mShown[0].text.split(QLatin1Char('\n'));
+  ASSERT_EQ(box.size(), 3);
+  EXPECT_EQ(box[0], QStringLiteral("Time Out!"));
+  EXPECT_EQ(box[1],
+            QStringLiteral(
+                "Switch Mode Selective not confirmed: no node with this identity answered within 1000 ms."));
+  EXPECT_TRUE(box[2].endsWith(QStringLiteral(
+      " other frames came during the wait, none of them the confirmation (see the monitor).")));
+  EXPECT_TRUE(u.LabelLSSStatus->text().isEmpty());
+  EXPECT_TRUE(u.ButtonLSSSwitchModeSelectiveConfiguration->isEnabled());
+
+  // Switch mode global awaits no answer: the page says it went out.
+  page.ButtonLSSSwitchModeGlobalOperationClick();
+  WaitForJobs();
+  EXPECT_EQ(u.LabelLSSStatus->text(), QStringLiteral("Switch Mode Global %1 sent (no answer expected).")
+                                          .arg(u.ButtonLSSSwitchModeGlobalOperation->text()));
+}
+
 TEST_F(LssPageTest, ButtonsComeBackAfterEveryFailure) {
   TMainWindowForm& w = Connected(1);
   ResourceHandler.mLanguageId = 0;

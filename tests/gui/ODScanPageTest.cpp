@@ -1,7 +1,9 @@
 // The development page "OD Scan" inside the main window: the scan as a job with no second scan inside
 // the first, its status label, the stop, closing the window during a scan, and the saved files.
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include "DevODScanPage.h"
 #include "GuiFixture.h"
 #include "TTabEntwicklung.h"
+#include "common/tTabColumns.h"
 #include "device/EdsReader.h"
 #include "ui_DevODScanPage.h"
 
@@ -91,7 +94,10 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   EXPECT_TRUE(u.PanelODScanStatus->text().isEmpty());
 
   const QStringList lines = page.ScanLines();
-  EXPECT_EQ(u.MemoODScan->toPlainText(), lines.join('\n'));
+  // The memo shows the lines with their columns padded (as they grew during the scan); Save keeps the tabs.
+  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
+  EXPECT_FALSE(u.MemoODScan->toPlainText().contains('\t'));
+  EXPECT_TRUE(QFontInfo(u.MemoODScan->font()).fixedPitch());
   ASSERT_GT(lines.size(), 10);
   EXPECT_TRUE(lines.first().startsWith("Scan gestartet am "));
   EXPECT_EQ(lines.count("Index\tSubindex\tHex\tUInt32\tInt32\tVisibleString"), 1);
@@ -102,13 +108,22 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   mPrompter.mFiles = {dir.filePath("scan.txt"), dir.filePath("scan.EDS"), dir.filePath("no/folder/scan.txt")};
   page.btnSaveODScanClick();
   EXPECT_EQ(ReadAll(dir.filePath("scan.txt")), (lines.join("\r\n") + "\r\n").toLocal8Bit());
+  EXPECT_EQ(u.LabelODScanSaved->text(), QStringLiteral("OD scan saved to %1 (%2 lines)")
+                                            .arg(QDir::toNativeSeparators(dir.filePath("scan.txt")))
+                                            .arg(lines.size()));
   page.btnSaveODScanClick();
   QString error;
   const auto doc = EdsReader::Parse(ReadAll(dir.filePath("scan.EDS")), &error);
   ASSERT_TRUE(doc) << error.toStdString();
   EXPECT_EQ(doc->value("DeviceInfo", "ProductName"), "TXB0");
+  EXPECT_TRUE(
+      u.LabelODScanSaved->text().startsWith(QStringLiteral("Electronic data sheet saved to %1 (")
+                                                .arg(QDir::toNativeSeparators(dir.filePath("scan.EDS")))))
+      << u.LabelODScanSaved->text().toStdString();
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
+  // A failed save says why in a box, and no line claims a save.
   page.btnSaveODScanClick();
+  EXPECT_TRUE(u.LabelODScanSaved->text().isEmpty());
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(
@@ -142,7 +157,7 @@ TEST_F(ODScanPageTest, StopEndsTheScanAndTheStatusDoesNotLayOutThePage) {
   EXPECT_TRUE(lines.last().startsWith("Scan abgebrochen am "))
       << lines.mid(lines.size() - 3).join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("\nB")) << "the scan went on after the stop";
-  EXPECT_EQ(u.MemoODScan->toPlainText(), lines.join('\n'));
+  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
   EXPECT_EQ(u.PanelODScanStatus->text(), ResourceHandler.getResourceString(1686));
   EXPECT_TRUE(u.btnODScanStart->isEnabled());
   EXPECT_TRUE(u.btnSaveODScan->isEnabled());

@@ -47,6 +47,7 @@ TEST_F(SearchDialogTest, PresentAndForeignNodesAreListedAndCopied) {
     EXPECT_TRUE(d.ui.SpeedButtonConnect->isEnabled());
     d.PopupMenuKopierenClick();
     copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(d.ui.LabelCopied->text(), QStringLiteral("3 Geräte in die Zwischenablage kopiert."));
     d.ui.StringGrid->setCurrentCell(2, 0);
     d.SpeedButtonConnectClick();
   });
@@ -66,6 +67,11 @@ TEST_F(SearchDialogTest, NoAnswerLeavesTheGridEmptyAndADoubleClickEndsWithNoNode
     Scan(d);
     EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr);
     EXPECT_FALSE(d.ui.SpeedButtonConnect->isEnabled());
+    // Copy of an empty list says why nothing was copied, and leaves the clipboard alone.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    d.PopupMenuKopierenClick();
+    EXPECT_EQ(d.ui.LabelCopied->text(), QStringLiteral("Nothing copied: the list holds no device."));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     d.ui.StringGrid->setCurrentCell(0, 0);
     d.StringGridDblClick();
     EXPECT_FALSE(d.isVisible());

@@ -140,7 +140,11 @@ TEST_F(LssMasterTest, SelectiveRecognisesTheAnswerAmongForeignFrames) {
   ASSERT_EQ(r.foreignCount, 2u);
   EXPECT_EQ(LssSelectiveResult::FrameText(r.foreignFrames[0]), QStringLiteral("582#4300000000000000"));
   EXPECT_EQ(LssSelectiveResult::FrameText(r.foreignFrames[1]), QStringLiteral("7E4#5D00000000000000"));
-  EXPECT_EQ(r.Reports(), QStringList({T(LssTexts::kWrongAnswer), T(LssTexts::kWrongAnswer)}));
+  // The confirmation came: no message box, the other frames are named in the monitor.
+  EXPECT_TRUE(r.Reports().isEmpty());
+  EXPECT_EQ(r.MonitorLines(),
+            QStringList({T(2610).arg("582#4300000000000000"), T(2610).arg("7E4#5D00000000000000")}));
+  EXPECT_EQ(r.SuccessText(), T(2614).arg(2));
   EXPECT_GE(mElapsed, std::chrono::milliseconds(LssMaster::kSelectiveWaitMs));
   EXPECT_TRUE(dynamic_cast<sim::SimTransmitter*>(node(1))->lss().configurationMode());
   EXPECT_FALSE(dynamic_cast<sim::SimTransmitter*>(node(2))->lss().configurationMode());
@@ -153,6 +157,8 @@ TEST_F(LssMasterTest, AnswerThenSilenceEndsAfterTheSecondWithoutTimeOut) {
   EXPECT_TRUE(r.Succeeded());
   EXPECT_EQ(r.foreignCount, 0u);
   EXPECT_TRUE(r.Reports().isEmpty());
+  EXPECT_TRUE(r.MonitorLines().isEmpty());
+  EXPECT_EQ(r.SuccessText(), T(LssTexts::kSelectiveAnswered));
   EXPECT_GE(mElapsed, std::chrono::milliseconds(LssMaster::kSelectiveWaitMs));
   EXPECT_LT(mElapsed, std::chrono::milliseconds(3 * LssMaster::kSelectiveWaitMs));  // no hang
 
@@ -161,7 +167,8 @@ TEST_F(LssMasterTest, AnswerThenSilenceEndsAfterTheSecondWithoutTimeOut) {
   other[3] = 3000000001u;
   const LssSelectiveResult none = Selective(other);
   EXPECT_FALSE(none.answered);
-  EXPECT_EQ(none.Reports(), QStringList{T(LssTexts::kTimeOut)});
+  EXPECT_EQ(none.Reports(),
+            QStringList{T(LssTexts::kTimeOut) + "\n" + T(2612).arg(LssMaster::kSelectiveWaitMs)});
 }
 
 TEST_F(LssMasterTest, BabbleEndsAtTheDeadlineAndIsReportedInSummary) {
@@ -172,9 +179,26 @@ TEST_F(LssMasterTest, BabbleEndsAtTheDeadlineAndIsReportedInSummary) {
   ASSERT_GT(r.foreignCount, uint64_t(LssSelectiveResult::kSingleReports));
   EXPECT_EQ(r.foreignFrames.size(), size_t(LssSelectiveResult::kKeptFrames));
   EXPECT_EQ(r.foreignFrames.front().Id, 0x181u);
+  // Confirmed: the kept frames one by one in the monitor and the rest in one line, no message box.
+  EXPECT_TRUE(r.Reports().isEmpty());
+  const QStringList lines = r.MonitorLines();
+  ASSERT_EQ(lines.size(), LssSelectiveResult::kKeptFrames + 1);
+  EXPECT_EQ(lines.front(), T(2610).arg(LssSelectiveResult::FrameText(r.foreignFrames.front())));
+  EXPECT_EQ(lines.back(), T(2611).arg(r.foreignCount - LssSelectiveResult::kKeptFrames));
+  // The command line still warns of the first ones singly and sums up the rest.
   QStringList expected(LssSelectiveResult::kSingleReports, T(LssTexts::kWrongAnswer));
   expected << T(LssTexts::kMoreWrongAnswers).arg(r.foreignCount - LssSelectiveResult::kSingleReports);
-  EXPECT_EQ(r.Reports(), expected);
+  EXPECT_EQ(r.ForeignReports(), expected);
+
+  // No node with the identity: one message box, the time-out with its reason and the frames' number.
+  LssMaster::tIdentity other = IdentityOf(1);
+  other[0] ^= 1;
+  const LssSelectiveResult none = Selective(other);
+  EXPECT_FALSE(none.answered);
+  ASSERT_GT(none.foreignCount, 0u);
+  EXPECT_EQ(none.Reports(),
+            QStringList{T(LssTexts::kTimeOut) + "\n" + T(2612).arg(LssMaster::kSelectiveWaitMs) + "\n" +
+                        T(2613).arg(none.foreignCount)});
 }
 
 TEST_F(LssMasterTest, ARefusedRequestNamesItselfAndSendsNoMore) {

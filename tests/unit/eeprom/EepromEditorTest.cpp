@@ -81,7 +81,9 @@ TEST_F(EepromEditorTest, TXBListingAndACellThatDoesNotAnswer) {
   EXPECT_EQ(mListing.last(), QStringLiteral("FF\t") + mImage.Cell(0xFF));
   EXPECT_EQ(mImage.Cell(0x10), QStringLiteral("##"));
   ASSERT_EQ(mMonitor.size(), 1);
-  EXPECT_EQ(mMonitor.first(), DeviceErrorText(SDO_ABORT, 0x06090011, 0, 1));
+  // The line names the cell by number, grid row and column, then the device's error.
+  EXPECT_EQ(mMonitor.first(), QStringLiteral("EEPROM cell 10 (row 1x, column x0) not read: ") +
+                                  DeviceErrorText(SDO_ABORT, 0x06090011, 0, 1));
   EXPECT_EQ(mProgress.first(), QStringLiteral("0/255"));
   EXPECT_EQ(mProgress.last(), QStringLiteral("255/255"));
 }
