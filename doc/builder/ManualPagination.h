@@ -14,6 +14,7 @@ class QTextDocument;
 //    first line of what follows it, and of a picture that follows it on the page of its caption;
 //  - a picture is on the page of its caption (the block after it, set with kCaption);
 //  - a paragraph or table that runs over a page end leaves at least two lines (rows) on each page;
+//  - a table row goes to the next page whole (Qt would break it between the lines of its cells);
 //  - no page holds a single line of text.
 //
 // A rule that a page break cannot mend (what must stay together is taller than a page, or already starts
