@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,13 +13,18 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <cmath>
 
+#include "DevEepromPage.h"
+#include "DevODScanPage.h"
+#include "DevSchreiberPage.h"
 #include "ManualPrompter.h"
 #include "TMainWindowForm.h"
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
 #include "jobs/tJobRunner.h"
 #include "sim/Simulation.h"
+#include "sim/transmitters/SimTransmitter.h"
 
 namespace {
 
@@ -29,6 +35,18 @@ constexpr QSize kLargeWindowSize(1000, 720);
 // The demo bus, with pressure on the transmitters so that the pictures show values.
 const QString kChannel = QStringLiteral(
     "sim:1=TXB,pressure=4.25;2=TXA,rev=02.00,pressure=6.5;3=M7X;4=TXAV1;5=5100;6=6400;7=FOREIGN");
+
+// The node the pictures show, and the pressure applied to it.
+constexpr int kNode = 1;
+constexpr double kPressureBar = 4.25;
+
+// Samples on the chart recorder: the pressure rises and falls around kPressureBar as it would on a test
+// bench.
+constexpr int kRecorderSamples = 60;
+
+// The index ranges of the object-dictionary scan: the communication objects (1xxx) and the
+// manufacturer's objects (2xxx-5xxx), as a user would scan them first.
+const QStringList kScanRanges = {QStringLiteral("cbOD1xxx"), QStringLiteral("cbOD2xxx")};
 
 // Longer than the monitor pane's batch period.
 constexpr int kMonitorBatchMs = 300;
@@ -113,9 +131,10 @@ QList<ManualShot> ManualShots::Take(int language) {
     Save(w, {QStringLiteral("main_open")}, title);
     ShootMenuDialogs(w);
 
-    w.ui.SpinEditNodeID->setValue(1);
+    w.ui.SpinEditNodeID->setValue(kNode);
     w.btnNodeConnectClick();
     settle();
+    FillPages(w);
     QTabWidget* pages = w.ui.PageControl;
     for (int i = 0; i < pages->count(); ++i) pages->setTabVisible(i, true);
     if (auto* read = w.findChild<QAbstractButton*>(QStringLiteral("btnReadPressureValue"));
@@ -156,6 +175,28 @@ void ManualShots::WriteSettings(int language, bool expert) {
                 .arg(language)
                 .arg(expert ? 1 : 0)
                 .toUtf8());
+}
+
+void ManualShots::FillPages(TMainWindowForm& window) {
+  auto* node = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(uint8_t(kNode)));
+  if (DevSchreiberPage* recorder = window.TabSheetSchreiber) {
+    for (int i = 0; i < kRecorderSamples; ++i) {
+      if (node) node->setAppliedPressureBar(kPressureBar + 0.8 * std::sin(i / 6.0) + 0.3 * std::sin(i / 2.3));
+      recorder->TimerSchreiberTimer();
+      settle();
+    }
+    if (node) node->setAppliedPressureBar(kPressureBar);
+  }
+  if (DevODScanPage* scan = window.TabSheetODScan) {
+    for (const QString& name : kScanRanges)
+      if (auto* box = scan->findChild<QCheckBox*>(name)) box->setChecked(true);
+    scan->btnODScanStartClick();
+    settle();
+  }
+  if (DevEepromPage* eeprom = window.TabSheetEEPROM) {
+    eeprom->btnEEReadClick();
+    settle();
+  }
 }
 
 void ManualShots::ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QString& prefix, int depth) {

@@ -20,7 +20,10 @@ struct ManualShot {
 
 // Takes the manual's pictures from the program itself: the main window in its states, every tab and
 // every page of nested page controls (whatever pages the program has), and every dialog that a menu
-// entry or a dialog button opens, on the simulated demo bus, in one language.
+// entry or a dialog button opens, on the simulated demo bus, in one language. The pages are pictured
+// with data, as after their use: a pressure read, a recorded chart, a finished scan, an EEPROM read and
+// the devices the search found; they are driven through their own handlers, so that the pictures show
+// the pages as the program draws them.
 class ManualShots {
  public:
   explicit ManualShots(const QString& folder);
@@ -33,6 +36,9 @@ class ManualShots {
 
  private:
   void WriteSettings(int language, bool expert);
+  // Gives the development pages data to show, as a user would: samples on the chart recorder, a
+  // finished object-dictionary scan and the device EEPROM read, of the connected node.
+  void FillPages(TMainWindowForm& window);
   void ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QString& prefix, int depth);
   void ShootMenuDialogs(TMainWindowForm& window);
   void ShootButtonDialogs(TMainWindowForm& window);

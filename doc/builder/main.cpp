@@ -1,11 +1,16 @@
 // Builds the user manual: pictures of the program taken on the simulated bus, laid into the German and
 // the English text, written as the two PDF files the Help menu opens.
 //
-//   sendaro-manual --out DIR --shots DIR --de manual_de.md --en manual_en.md
+//   sendaro-manual --out DIR --shots DIR --de manual_de.md --en manual_en.md [--report DIR]
+//
+// --report writes, for each PDF, NAME.layout.txt: its pages, the pages of its contents and of each
+// heading, and the page rules it could not keep (doc/CheckPdf.cmake reads it).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +39,20 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   if (text.contains(QLatin1String("propagateSizeHints"))) return;
   if (context.category && QLatin1String(context.category).startsWith(QLatin1String("qt.canbus"))) return;
   std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The layout report of one PDF, tab-separated: "pages N", "contents FIRST LAST", "heading LEVEL PAGE TEXT"
+// per heading of the contents, "fault TEXT" per page rule not kept.
+bool writeReport(const QString& file, const ManualLayout& layout) {
+  QString text = QStringLiteral("pages\t%1\ncontents\t%2\t%3\n")
+                     .arg(layout.pages)
+                     .arg(layout.contentsFirst)
+                     .arg(layout.contentsLast);
+  for (const ManualHeading& h : layout.headings)
+    text += QStringLiteral("heading\t%1\t%2\t%3\n").arg(h.level).arg(h.page).arg(h.title);
+  for (const QString& fault : layout.faults) text += QStringLiteral("fault\t%1\n").arg(fault);
+  QSaveFile f(file);
+  return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit();
 }
 
 QString titleOf(const QString& markdown) {
@@ -72,7 +91,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("FILE"));
   const QCommandLineOption enOption(QStringLiteral("en"), QStringLiteral("English text."),
                                     QStringLiteral("FILE"));
-  parser.addOptions({outOption, shotsOption, deOption, enOption});
+  const QCommandLineOption reportOption(
+      QStringLiteral("report"), QStringLiteral("Folder of the layout reports."), QStringLiteral("DIR"));
+  parser.addOptions({outOption, shotsOption, deOption, enOption, reportOption});
   parser.addHelpOption();
   parser.process(app);
   for (const QCommandLineOption& o : {outOption, shotsOption, deOption, enOption})
@@ -86,10 +107,12 @@ int main(int argc, char** argv) {
     int id;
     QString source;
     QString pdf;
+    QString contents;  // the heading of the table of contents
   };
   // The file names are the ones the Help menu asks for in each language.
-  const Language languages[] = {{0, parser.value(deOption), TResourceHandler::tableText(132)},
-                                {1, parser.value(enOption), TResourceHandler::tableText(3132)}};
+  const Language languages[] = {
+      {0, parser.value(deOption), TResourceHandler::tableText(132), TResourceHandler::tableText(2800)},
+      {1, parser.value(enOption), TResourceHandler::tableText(3132), TResourceHandler::tableText(5800)}};
   ManualShots shots(parser.value(shotsOption));
   for (const Language& l : languages) {
     const QString markdown = readText(l.source);
@@ -100,9 +123,22 @@ int main(int argc, char** argv) {
     const QList<ManualShot> pictures = shots.Take(l.id);
     const QString pdf = QDir(parser.value(outOption)).filePath(l.pdf);
     QString error;
-    if (!ManualDocument(markdown, pictures).WritePdf(pdf, titleOf(markdown), error)) {
+    ManualLayout layout;
+    if (!ManualDocument(markdown, pictures, l.contents).WritePdf(pdf, titleOf(markdown), layout, error)) {
       std::fprintf(stderr, "sendaro-manual: %s\n", qPrintable(error));
       return 1;
+    }
+    for (const QString& fault : layout.faults)
+      std::fprintf(stderr, "sendaro-manual: %s: %s\n", qPrintable(l.pdf), qPrintable(fault));
+    if (parser.isSet(reportOption)) {
+      const QString report =
+          QDir(parser.value(reportOption))
+              .filePath(QFileInfo(l.pdf).completeBaseName() + QStringLiteral(".layout.txt"));
+      QDir().mkpath(parser.value(reportOption));
+      if (!writeReport(report, layout)) {
+        std::fprintf(stderr, "sendaro-manual: cannot write %s\n", qPrintable(report));
+        return 1;
+      }
     }
   }
   return 0;

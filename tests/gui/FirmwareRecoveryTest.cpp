@@ -1,0 +1,104 @@
+// The repeat of an interrupted firmware update as the manual's troubleshooting describes it: the device
+// stays in its bootloader, is found neither by a connect nor by CANopen, and is updated again from the
+// hidden access on the Node-ID label.
+#include <QTemporaryDir>
+#include <mutex>
+
+#include "GuiFixture.h"
+#include "TabBootloaderPage.h"
+#include "firmware/FirmwareUpdate.h"
+#include "ui_TabBootloaderPage.h"
+
+namespace {
+
+// A small valid firmware file: its first byte is the image's validity mark 0x1D.
+QString WriteFirmware(const QTemporaryDir& dir) {
+  QByteArray text;
+  QByteArray data(64, '\0');
+  data[0] = 0x1D;
+  for (int i = 1; i < data.size(); ++i) data[i] = char(i * 5);
+  for (int off = 0; off < data.size(); off += 16) {
+    QByteArray rec;
+    rec.append(char(16))
+        .append(char(off >> 8))
+        .append(char(off & 0xFF))
+        .append('\0')
+        .append(data.mid(off, 16));
+    uint8_t sum = 0;
+    for (char c : rec) sum += uint8_t(c);
+    rec.append(char(uint8_t(-sum)));
+    text += ':' + rec.toHex().toUpper() + "\r\n";
+  }
+  text += ":00000001FF\r\n";
+  const QString path = dir.filePath(QStringLiteral("fw.hex"));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text);
+  return path;
+}
+
+using FirmwareRecoveryTest = GuiFixture;
+
+TEST_F(FirmwareRecoveryTest, AnInterruptedUpdateIsRepeatedFromTheHiddenAccess) {
+  WriteIni(QStringLiteral("[Global]\nBootloader=1\n"));
+  TMainWindowForm& w = Connected(1);
+  TabBootloaderPage& tab = *w.firmwareUpdatePage;
+  QTemporaryDir dir;
+  mPrompter.mFiles << WriteFirmware(dir);
+  tab.btnLoadHexFileClick();
+  ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
+
+  // The update stops halfway: the flag stays set, and after a power cycle the bootloader runs again.
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400;
+  }
+  tab.btnProgrammierenClick();
+  WaitForJobs();
+  ASSERT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    sim::Simulation::instance().node(1)->bootloader().faults() = {};
+    sim::Simulation::instance().node(1)->powerCycle();
+    ASSERT_TRUE(sim::Simulation::instance().node(1)->bootloader().running());
+  }
+
+  // A connect does not find it.
+  w.btnNodeDisconnectClick();
+  mPrompter.mShown.clear();
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(140) + QStringLiteral("1")));
+  EXPECT_FALSE(w.ui.PageControl->isVisibleTo(&w));
+
+  // Right button with Shift, Ctrl and Alt on the label: the pages without a connection.
+  w.LabelNodeIDMouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(w.ui.PageControl->isVisibleTo(&w));
+  ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
+
+  // "Program": the node does not answer the switch (one message), the bootloader is programmed.
+  mPrompter.mShown.clear();
+  tab.btnProgrammierenClick();
+  WaitForJobs();
+  EXPECT_EQ(tab.LastResult(), tFlowResult::Done) << mPrompter.texts().join('\n').toStdString();
+  const QStringList texts = mPrompter.texts();
+  ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+  EXPECT_TRUE(texts[0].startsWith(ResourceHandler.getResourceString(171).trimmed()))
+      << texts[0].toStdString();
+  EXPECT_EQ(texts[1], tFirmwareUpdate::SuccessText().trimmed());
+
+  // Switched off and on, it starts its application and answers again.
+  {
+    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    EXPECT_EQ(sim::Simulation::instance().node(1)->bootloader().flag(), 0x00);
+    sim::Simulation::instance().node(1)->powerCycle();
+    EXPECT_FALSE(sim::Simulation::instance().node(1)->bootloader().running());
+  }
+  w.btnNodeDisconnectClick();
+  mPrompter.mShown.clear();
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  EXPECT_TRUE(w.ui.PageControl->isVisibleTo(&w)) << mPrompter.texts().join('\n').toStdString();
+}
+
+}  // namespace
