@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QTextDocument>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
@@ -21,8 +22,9 @@ const QString kNoValue = QStringLiteral("- - - -");
 const QString kSizingText = QStringLiteral("-888.888");
 // The unit's and the time line's size, as shares of the digits' size.
 constexpr double kUnitShare = 0.45;
-constexpr double kTimeShare = 0.22;
+constexpr double kTimeShare = 0.16;
 constexpr int kMinTimePixels = 15;
+constexpr int kLeastDisplayWidth = 240;
 
 QFont ReadingFont(double pPixels) {
   QFont font(QStringLiteral("Arial"));
@@ -47,12 +49,25 @@ int TimePixels(int pDigitPixels) {
 
 TTabDeviceInformation::TTabDeviceInformation(QWidget* parent) : QWidget(parent) {
   ui.setupUi(this);
+  // The reading and its time line stand in the middle of the display.
+  auto* grid = static_cast<QGridLayout*>(ui.PanelReading->layout());
+  grid->setRowStretch(0, 1);
+  grid->setRowStretch(3, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(3, 1);
   // The display is never lower than the least digits with the time line below them.
   const int least = PixelsForDigitHeight(kMinDigitHeight);
-  const QMargins m = ui.PanelReading->layout()->contentsMargins();
+  const QMargins m = grid->contentsMargins();
   ui.PanelReading->setMinimumHeight(QFontMetrics(ReadingFont(least)).height() +
                                     QFontMetrics(ReadingFont(TimePixels(least))).height() + m.top() +
                                     m.bottom());
+  // The digits follow the display's size, not the other way round: a set least width keeps the labels'
+  // sizes from holding the display (and the window) at the size they were fitted to.
+  ui.PanelReading->setMinimumWidth(kLeastDisplayWidth);
+  // The device information keeps its lines (found line, blank line, five values) below the reading.
+  QTextEdit* info = ui.reDeviceInformation;
+  info->setMinimumHeight(info->fontMetrics().lineSpacing() * 7 + 2 * info->frameWidth() +
+                         2 * int(info->document()->documentMargin()) + 2);
   ui.PanelReading->installEventFilter(this);
   ShowNoValue();
 }
@@ -63,30 +78,38 @@ bool TTabDeviceInformation::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TTabDeviceInformation::FitReadingFont() {
-  const QRect area = ui.PanelReading->contentsRect() - ui.PanelReading->layout()->contentsMargins();
-  const int least = PixelsForDigitHeight(kMinDigitHeight);
-  // By height: the digits' line and the time line share the display.
-  const double lineShare = QFontMetricsF(ReadingFont(100)).height() / 100.0;
-  double pixels = std::max<double>(least, area.height() / (lineShare * (1.0 + kTimeShare)));
-  // By width: the unit's column first, the digits take the rest.
-  QString widestUnit;
-  for (int i = 0; i < ui.ComboBoxUnitPressureValue->count(); ++i)
-    if (ui.ComboBoxUnitPressureValue->itemText(i).size() > widestUnit.size())
-      widestUnit = ui.ComboBoxUnitPressureValue->itemText(i);
-  const QFont unitFont = ReadingFont(pixels * kUnitShare);
-  const int unitWidth = QFontMetrics(unitFont).horizontalAdvance(widestUnit + QLatin1Char(' '));
-  const int spacing = static_cast<QGridLayout*>(ui.PanelReading->layout())->horizontalSpacing();
-  const int digitsWidth = area.width() - unitWidth - spacing;
+  auto* grid = static_cast<QGridLayout*>(ui.PanelReading->layout());
+  const QRect area = ui.PanelReading->contentsRect() - grid->contentsMargins();
+  // Sizes at 100 pixels, scaled: the digits' line and the time line share the height; the number (no
+  // narrower than kSizingText) and its unit share the width.
+  constexpr double kReference = 100.0;
+  const QFontMetricsF digits(ReadingFont(kReference));
+  const QFontMetricsF unit(ReadingFont(kReference * kUnitShare));
   const QString text = ui.PanelPressureValue->text();
-  const QFontMetricsF reference(ReadingFont(100));
-  const double textWidth =
-      std::max(reference.horizontalAdvance(text), reference.horizontalAdvance(kSizingText)) / 100.0;
-  if (digitsWidth > 0 && textWidth > 0) pixels = std::min(pixels, digitsWidth / textWidth);
+  const QString unitText =
+      ui.LabelPressureUnit->text().isEmpty() ? QStringLiteral("bar") : ui.LabelPressureUnit->text();
+  const double lineHeight = digits.height() * (1.0 + kTimeShare);
+  const double lineWidth = std::max(digits.horizontalAdvance(text), digits.horizontalAdvance(kSizingText)) +
+                           unit.horizontalAdvance(unitText);
+  const double byHeight = area.height() * kReference / lineHeight;
+  const double byWidth = (area.width() - grid->horizontalSpacing() - 4) * kReference / lineWidth;
+  // Below the least size only for a number too long for the display's width.
+  const double pixels =
+      std::max(1.0, std::min(byWidth, std::max<double>(PixelsForDigitHeight(kMinDigitHeight), byHeight)));
 
-  ui.PanelPressureValue->setFont(ReadingFont(pixels));
-  ui.LabelPressureUnit->setFont(ReadingFont(pixels * kUnitShare));
-  ui.LabelPressureUnit->setFixedWidth(unitWidth);
-  ui.LabelLastReading->setFont(ReadingFont(TimePixels(int(pixels))));
+  const QFont digitFont = ReadingFont(pixels);
+  const QFont unitFont = ReadingFont(pixels * kUnitShare);
+  const QFontMetrics digitMetrics(digitFont);
+  ui.PanelPressureValue->setFont(digitFont);
+  ui.PanelPressureValue->setFixedSize(
+      std::max(digitMetrics.horizontalAdvance(text), digitMetrics.horizontalAdvance(kSizingText)),
+      digitMetrics.height());
+  ui.LabelPressureUnit->setFont(unitFont);
+  ui.LabelPressureUnit->setFixedSize(QFontMetrics(unitFont).horizontalAdvance(unitText) + 2,
+                                     digitMetrics.height());
+  const QFont timeFont = ReadingFont(TimePixels(int(pixels)));
+  ui.LabelLastReading->setFont(timeFont);
+  ui.LabelLastReading->setFixedHeight(QFontMetrics(timeFont).height());
 }
 
 void TTabDeviceInformation::ShowNoValue() {

@@ -2,6 +2,7 @@
 // the common screen sizes in both languages, when SENDARO_SHOTS names a folder.
 #include <QDir>
 #include <QLineEdit>
+#include <cmath>
 
 #include "DevDiversesPage.h"
 #include "DevSchreiberPage.h"
@@ -11,6 +12,7 @@
 #include "dialogs/TFormSettings.h"
 #include "sim/transmitters/SimTransmitter.h"
 #include "ui_DevDiversesPage.h"
+#include "ui_DevSchreiberPage.h"
 
 using ReadingScreenshotTest = GuiFixture;
 

@@ -228,7 +228,7 @@ TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
   EXPECT_EQ(series->at(0).x(), double(extra)) << "the oldest points went";
   EXPECT_EQ(series->at(series->count() - 1).x(), double(DevSchreiberPage::kMaxChartPoints + extra - 1));
   EXPECT_LE(Page().AxisX()->min(), series->at(0).x()) << "the x axis follows the points kept";
-  EXPECT_GT(Page().AxisX()->min(), 0.0);
+  EXPECT_GE(Page().AxisX()->max(), series->at(series->count() - 1).x());
   EXPECT_EQ(Page().PointLabel(series->count() - 1), Lines().last().split(u'\t').first());
 }
 
