@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTime>
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -111,6 +114,35 @@ bool DevDiversesPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void DevDiversesPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FollowDevice();
+}
+
+void DevDiversesPage::FollowDevice() {
+  struct Device {
+    uint8_t node = 0;
+    tDMUType type = dtNoDMU;
+  };
+  auto d = std::make_shared<Device>();
+  // The device object belongs to the running job: it is read after it.
+  mJobs.postTick(
+      QStringLiteral("diverses-follow"), this,
+      [this, d] {
+        d->node = mDMU.mNodeID;
+        d->type = mDMU.DMUType();
+      },
+      [this, d, overrides = mOverrides] {
+        if (overrides != mOverrides) return;
+        const QSignalBlocker blockNode(mUi->SpinEditDivNID);
+        const QSignalBlocker blockType(mUi->ComboBoxDMUType);
+        mUi->SpinEditDivNID->setValue(d->node);
+        const auto* entry = std::find(std::begin(kTypeOfEntry), std::end(kTypeOfEntry), d->type);
+        mUi->ComboBoxDMUType->setCurrentIndex(
+            entry == std::end(kTypeOfEntry) ? -1 : int(entry - std::begin(kTypeOfEntry)));
+      });
+}
+
 void DevDiversesPage::Guarded(const std::function<void()>& pAction) {
   TSendaroApplication::Guarded(&mPrompter, pAction);
 }
@@ -192,6 +224,7 @@ void DevDiversesPage::btnConvertToFloatHexClick() {
 void DevDiversesPage::ComboBoxDMUTypeChange() {
   // The device object belongs to the running job: the override waits for it.
   const int i = mUi->ComboBoxDMUType->currentIndex();
+  ++mOverrides;
   Busy(nullptr, [this, i] {
     if (i < 0 || i >= int(std::size(kTypeOfEntry))) throw eSendaro(T(1801));
     mDMU.setDMUType(kTypeOfEntry[i]);
@@ -199,6 +232,7 @@ void DevDiversesPage::ComboBoxDMUTypeChange() {
 }
 
 void DevDiversesPage::SpinEditDivNIDChange() {
+  ++mOverrides;
   Busy(nullptr, [this, node = uint8_t(mUi->SpinEditDivNID->value())] { mDMU.mNodeID = node; });
 }
 
@@ -220,13 +254,20 @@ void DevDiversesPage::ButtonCANSendClick() {
   const QStringList bytes = {u.edByte0->text(), u.edByte1->text(), u.edByte2->text(), u.edByte3->text(),
                              u.edByte4->text(), u.edByte5->text(), u.edByte6->text(), u.edByte7->text()};
   auto rc = std::make_shared<std::optional<uint32_t>>();
+  const QString id = u.edIdentifier->text();
+  const int dlc = u.ComboBoxDLC->currentIndex();
+  // The result stands under the frame's fields, stamped so that two equal results can be told apart;
+  // a frame that was not sent (bad field) says why in an error box and clears the old result.
+  u.LabelCANSendResult->clear();
   Busy(
-      u.ButtonCANSend,
-      [this, rc, bytes, id = u.edIdentifier->text(), dlc = u.ComboBoxDLC->currentIndex()] {
-        *rc = mPanel.SendRawFrame(id, dlc, bytes);
-      },
-      [this, rc] {
-        if (*rc) mUi->MemoDivData->setPlainText(tCANopenPEAK::DecodePEAKError(**rc));
+      u.ButtonCANSend, [this, rc, bytes, id, dlc] { *rc = mPanel.SendRawFrame(id, dlc, bytes); },
+      [this, rc, id, dlc] {
+        if (!*rc) return;
+        QLabel* result = mUi->LabelCANSendResult;
+        result->setText(T(2530).arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                                    id.trimmed().toUpper(), QString::number(dlc),
+                                    tCANopenPEAK::DecodePEAKError(**rc)));
+        result->setStyleSheet(**rc == 0 ? QString() : QStringLiteral("color: #c00000;"));
       });
 }
 

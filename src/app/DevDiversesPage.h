@@ -21,6 +21,8 @@ class DevDiversesPage;
 // Requests go to the device object's current node and type; the adapter status is asked of the plain
 // master. Conversion and range errors end the action with an error box. Everything that talks to the
 // device or changes the device object is a job; the control that started it is disabled meanwhile.
+// The type list and the node ID show the device object's type and node: whenever the page is shown and
+// after each connect (FollowDevice). The result of a raw frame stands under the frame's fields.
 class DevDiversesPage : public QWidget {
   Q_OBJECT
  public:
@@ -43,9 +45,13 @@ class DevDiversesPage : public QWidget {
   void btnJ1939SwitchToServiceModeClick();
   void ButtonEEWrMulClick();
   void PanelLanterTestClick();
+  // Sets the type list and the node ID to the device object's type and node, read in a job of its own
+  // after the running one; a choice the user makes meanwhile stands.
+  void FollowDevice();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Shows a read value: unsigned decimal in edDataDez, the five result lines in MemoDivData.
@@ -62,4 +68,6 @@ class DevDiversesPage : public QWidget {
   QuietWhenCancelledPrompter mPrompter;
   tJobRunner& mJobs;
   tDiversesPanel mPanel;
+  // Counts the overrides the user chose, so that FollowDevice does not undo a newer one.
+  int mOverrides = 0;
 };

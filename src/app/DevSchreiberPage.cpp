@@ -17,9 +17,9 @@
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
+#include "common/tNiceScale.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
-#include "firmware/BootloaderOutput.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevSchreiberPage.h"
 
@@ -28,7 +28,31 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 constexpr uint8_t kUnitBarIndex = 1;
+// Ticks per axis at most; an empty chart spans kEmptySeconds.
+constexpr int kMaxTicks = 7;
+constexpr double kEmptySeconds = 10.0;
+
+void Apply(QValueAxis* pAxis, const tNiceScale& pScale) {
+  pAxis->setRange(pScale.min, pScale.max);
+  pAxis->setTickCount(pScale.ticks);
+  pAxis->setLabelFormat(QStringLiteral("%.%1f").arg(pScale.decimals));
+}
 }  // namespace
+
+QString DevSchreiberPage::StampText(const QDateTime& pTime) {
+  const QLocale locale = QLocale::system();
+  // The long time format without the time zone, its seconds with milliseconds.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  timeFormat = timeFormat.trimmed();
+  const QString milliseconds = QStringLiteral("ss'%1'zzz").arg(locale.decimalPoint());
+  if (timeFormat.contains(QLatin1String("ss")))
+    timeFormat.replace(QLatin1String("ss"), milliseconds);
+  else
+    timeFormat += QLatin1Char(' ') + milliseconds;
+  return locale.toString(pTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+         locale.toString(pTime.time(), timeFormat);
+}
 
 DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
                                    QTimer& pTimerSchreiber, QWidget* parent)
@@ -42,6 +66,7 @@ DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJob
   mUi->MemoSchreiber->setMaximumBlockCount(kMaxTableLines);
 
   auto* chart = new QChart;
+  chart->setLocalizeNumbers(true);
   chart->legend()->hide();
   chart->setTitle({});
   chart->setBackgroundBrush(Qt::white);
@@ -53,14 +78,14 @@ DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJob
   mSeries->setPointLabelsVisible(false);
   chart->addSeries(mSeries);
   mAxisX = new QValueAxis;
-  mAxisX->setLabelFormat(QStringLiteral("%d"));
+  mAxisX->setObjectName(QStringLiteral("AxisTime"));
   mAxisY = new QValueAxis;
+  mAxisY->setObjectName(QStringLiteral("AxisPressure"));
   chart->addAxis(mAxisX, Qt::AlignBottom);
   chart->addAxis(mAxisY, Qt::AlignLeft);
   mSeries->attachAxis(mAxisX);
   mSeries->attachAxis(mAxisY);
-  mAxisX->setRange(0, 10);
-  mAxisY->setRange(0, 1);
+  ScaleAxes();
   mChartView = new QChartView(chart);
   mChartView->setObjectName(QStringLiteral("Chart1"));
   mChartView->setRenderHint(QPainter::Antialiasing);
@@ -82,6 +107,8 @@ void DevSchreiberPage::InitStrings() {
   mUi->PageControlSchreiber->setTabText(0, T(1213));
   mUi->PageControlSchreiber->setTabText(1, T(1214));
   mUi->ToolButtonSaveSchreiber->setText(T(1215));
+  mAxisX->setTitleText(T(2501));
+  mAxisY->setTitleText(T(2502).arg(QString::fromUtf8(kPressureUnits[kUnitBarIndex].name)));
 }
 
 void DevSchreiberPage::CheckBoxAufzeichnenClick() {
@@ -106,7 +133,8 @@ void DevSchreiberPage::TimerSchreiberTimer() {
     bool cancelled = false;
   };
   auto s = std::make_shared<Sample>();
-  s->stamp = MemoTimeStamp();
+  const QDateTime now = mNow();
+  s->stamp = StampText(now);
   mJobs.postTick(
       QStringLiteral("recorder"), this,
       [this, s] {
@@ -126,33 +154,43 @@ void DevSchreiberPage::TimerSchreiberTimer() {
         else  // the value slot of a failure holds no pressure: nothing is drawn and nothing is kept
           s->failure = mDMU.DecodeErrorMessage(rc, mDMU.LastAnswerData(), err);
       },
-      [this, s] {
+      [this, s, now] {
         if (s->cancelled) return;
         if (!s->ok) {
           AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
           return;
         }
-        AddPoint(s->value, s->stamp);
+        AddPoint(now, s->value, s->stamp);
         const double bar = tCANopenDMU::ConvertBarToUnit(kUnitBarIndex, s->value);
         AppendLine(s->stamp + QLatin1Char('\t') +
                    DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
       });
 }
 
-void DevSchreiberPage::AddPoint(double pBar, const QString& pLabel) {
+void DevSchreiberPage::AddPoint(const QDateTime& pTime, double pBar, const QString& pLabel) {
   if (mSeries->count() >= kMaxChartPoints) {
     mSeries->removePoints(0, mSeries->count() - kMaxChartPoints + 1);
     while (mLabels.size() >= size_t(kMaxChartPoints)) mLabels.pop_front();
   }
-  mSeries->append(double(mNextX++), pBar);
+  if (!mStart.isValid()) mStart = pTime;
+  mSeries->append(mStart.msecsTo(pTime) / 1000.0, pBar);
   mLabels.push_back(pLabel);
-  // The x axis shows the points kept; the y axis their span.
+  ScaleAxes();
+}
+
+void DevSchreiberPage::ScaleAxes() {
+  if (mSeries->count() == 0) {
+    Apply(mAxisX, tNiceScale::For(0.0, kEmptySeconds, kMaxTicks));
+    Apply(mAxisY, tNiceScale::For(0.0, 1.0, kMaxTicks));
+    return;
+  }
+  // The x axis shows the points kept, at least kEmptySeconds; the y axis their span.
   const QList<QPointF> points = mSeries->points();
   const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
                                             [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
-  const double margin = std::max((hi->y() - lo->y()) * 0.05, std::max(1e-6, std::fabs(hi->y()) * 1e-4));
-  mAxisY->setRange(lo->y() - margin, hi->y() + margin);
-  mAxisX->setRange(points.front().x(), std::max(points.front().x() + 10.0, points.back().x()));
+  const double first = points.front().x();
+  Apply(mAxisX, tNiceScale::For(first, std::max(first + kEmptySeconds, points.back().x()), kMaxTicks));
+  Apply(mAxisY, tNiceScale::For(lo->y(), hi->y(), kMaxTicks));
 }
 
 void DevSchreiberPage::AppendLine(const QString& pLine) {
@@ -164,18 +202,21 @@ void DevSchreiberPage::ShowPointLabel(const QPointF& pPoint, bool pState) {
     QToolTip::hideText();
     return;
   }
-  const double first = mSeries->at(0).x();
-  const auto i = qint64(std::lround(pPoint.x() - first));
-  if (i < 0 || i >= qint64(mLabels.size())) return;
-  QToolTip::showText(QCursor::pos(), mLabels[size_t(i)] + QLatin1Char('\t') +
-                                         QLocale::system().toString(mSeries->at(int(i)).y()));
+  // The point nearest in time to where the line was touched.
+  const QList<QPointF> points = mSeries->points();
+  auto it = std::lower_bound(points.begin(), points.end(), pPoint.x(),
+                             [](const QPointF& p, double x) { return p.x() < x; });
+  if (it == points.end() || (it != points.begin() && pPoint.x() - (it - 1)->x() < it->x() - pPoint.x())) --it;
+  const auto i = size_t(it - points.begin());
+  if (i >= mLabels.size()) return;
+  QToolTip::showText(QCursor::pos(), mLabels[i] + QLatin1Char('\t') + QLocale::system().toString(it->y()));
 }
 
 void DevSchreiberPage::ToolButton2Click() {
   mSeries->clear();
   mLabels.clear();
-  mNextX = 0;
-  mAxisX->setRange(0, 10);
+  mStart = QDateTime();
+  ScaleAxes();
 }
 
 void DevSchreiberPage::ToolButtonSaveSchreiberClick() {

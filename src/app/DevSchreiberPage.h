@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class IPrompter;
@@ -21,6 +23,9 @@ class DevSchreiberPage;
 // through tab changes, state changes and failed samples. The chart keeps the newest kMaxChartPoints
 // points and scrolls with them, the table the newest kMaxTableLines lines, so that a recording left
 // running overnight neither slows the window nor grows its memory; the table can be saved to a file.
+// The chart's x axis is the time in seconds since the first point (after a Clear: since the next one),
+// its y axis the pressure in bar; both axes have titles and ticks at round values. The table's times
+// carry milliseconds.
 class DevSchreiberPage : public QWidget {
   Q_OBJECT
  public:
@@ -46,11 +51,19 @@ class DevSchreiberPage : public QWidget {
   QChartView* Chart1() const { return mChartView; }
   // The date-and-time label of the chart's point i.
   QString PointLabel(int i) const { return mLabels.at(size_t(i)); }
+  QValueAxis* AxisX() const { return mAxisX; }
+  QValueAxis* AxisY() const { return mAxisY; }
+  // The clock of the samples' times (the local time unless a test sets another).
+  void SetClock(std::function<QDateTime()> pNow) { mNow = std::move(pNow); }
+  // The table's date-and-time text of a moment: the system's short date and long time, with milliseconds.
+  static QString StampText(const QDateTime& pTime);
 
  private:
-  void AddPoint(double pBar, const QString& pLabel);
+  void AddPoint(const QDateTime& pTime, double pBar, const QString& pLabel);
   void AppendLine(const QString& pLine);
   void ShowPointLabel(const QPointF& pPoint, bool pState);
+  // Puts both axes on round ticks around the points kept (an empty chart shows 0..10 s).
+  void ScaleAxes();
 
   std::unique_ptr<Ui::DevSchreiberPage> mUi;
   tCANopenDMU& mDMU;
@@ -62,5 +75,6 @@ class DevSchreiberPage : public QWidget {
   QValueAxis* mAxisX = nullptr;
   QValueAxis* mAxisY = nullptr;
   std::deque<QString> mLabels;
-  qint64 mNextX = 0;
+  QDateTime mStart;  // the time of x = 0; invalid until the first point after a Clear
+  std::function<QDateTime()> mNow = [] { return QDateTime::currentDateTime(); };
 };

@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "DevDiversesPage.h"
 #include "TBusTraceControl.h"
+#include "TChannelStatus.h"
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
 #include "TTabBootloader.h"
@@ -101,6 +103,7 @@ void TMainWindowForm::AddPages() {
   busTraceControl = new TBusTraceControl(
       *ui.MainMenuExtras, *ui.MainStatusBar, mPrompter, [this] { return CurrentChannel(); }, this);
   monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
+  channelStatus = new TChannelStatus(*ui.MainStatusBar, this);
 
   QStyle* s = style();
   ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -312,6 +315,10 @@ void TMainWindowForm::SetComponentState(int pState) {
     ui.btnNodeConnect->setFocus();
   }
   if (conn) ApplyDeviceTypeRules();
+  tabDeviceInformation->ShowNoValue();
+  channelStatus->SetOpen(!init, PcanDriver::process().channel(), ui.cbBaudrate->currentText());
+  if (conn) TabSheetDiverses->FollowDevice();
+  KeepRecorderReachable(conn);
 }
 
 void TMainWindowForm::ApplyDeviceTypeRules() {
@@ -482,9 +489,15 @@ void TMainWindowForm::MainMenuExtrasSimulationClick() {
 void TMainWindowForm::MainMenuExtrasSettingsClick() {
   {
     TFormSettings dialog(mPrompter, this);
-    dialog.exec();
+    dialog.ShowChannelContext(mChannelOverride,
+                              channelStatus->IsOpen() ? channelStatus->Channel() : QString());
+    if (dialog.exec() == QDialog::Accepted && !dialog.ChangedChannel().isEmpty())
+      ui.MainStatusBar->showMessage(mChannelOverride.isEmpty()
+                                        ? ResourceHandler.getResourceString(2512).arg(dialog.ChangedChannel())
+                                        : ResourceHandler.getResourceString(2520).arg(mChannelOverride));
   }
   InitStrings();
+  channelStatus->InitStrings();
   UpdateSimulationMenu();
 }
 

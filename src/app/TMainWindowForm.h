@@ -21,6 +21,7 @@ class TTabBootloader;
 class TabBootloaderPage;
 class DevBootloaderPage;
 class TBusTraceControl;
+class TChannelStatus;
 class TMonitorFeed;
 class DevEepromPage;
 class DevEeprom2Page;
@@ -83,6 +84,7 @@ class TMainWindowForm : public QMainWindow {
   QAction* MainMenuExtrasSimulation = nullptr;
   TBusTraceControl* busTraceControl = nullptr;  // Extras "Record bus trace..."
   TMonitorFeed* monitorFeed = nullptr;          // live frames in the monitor pane (expert mode)
+  TChannelStatus* channelStatus = nullptr;      // the open channel and bit rate in the status bar
 
   tCANopenPEAK mCAN;
   std::unique_ptr<tCANopenDMU> mDMU;
@@ -129,6 +131,9 @@ class TMainWindowForm : public QMainWindow {
   void AddLssPage();
   // The pressure display, the recorder page and the settings pages.
   void AddMeasurementPages();
+  // A recording that runs without a connected node keeps the development tab reachable, its other tabs
+  // disabled, until the next state change after it was switched off (TMainWindowFormMeasurement.cpp).
+  void KeepRecorderReachable(bool pConnected);
   // The development page "OD Scan" (TMainWindowFormODScan.cpp).
   void AddODScanPage();
   // The development page "Diverses" (TMainWindowFormDiverses.cpp).

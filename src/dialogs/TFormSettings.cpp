@@ -19,6 +19,7 @@ TFormSettings::TFormSettings(IPrompter& prompter, QWidget* parent) : QDialog(par
   connect(ui.btnSettingsOK, &QPushButton::clicked, this, &TFormSettings::btnSettingsOKClick);
   connect(ui.btnSettingsCancel, &QPushButton::clicked, this, &TFormSettings::btnSettingsCancelClick);
   FormCreate();
+  connect(ui.cbChannel, &QComboBox::currentTextChanged, this, &TFormSettings::UpdateChannelNote);
 }
 
 QStringList TFormSettings::AvailableChannels() {
@@ -76,6 +77,24 @@ void TFormSettings::FormCreate() {
   ui.cbChannel->addItems(AvailableChannels());
   ui.cbChannel->setCurrentText(s.channel);
   UpdateDongleControls();
+  UpdateChannelNote();
+}
+
+void TFormSettings::ShowChannelContext(const QString& pOverride, const QString& pOpenChannel) {
+  mOverride = pOverride;
+  mOpenChannel = pOpenChannel;
+  UpdateChannelNote();
+}
+
+void TFormSettings::UpdateChannelNote() {
+  QString note;
+  const QString channel = ui.cbChannel->currentText().trimmed();
+  if (!mOverride.isEmpty())
+    note = T(2520).arg(mOverride);
+  else if (!channel.isEmpty() && channel != mStored.channel)
+    note = mOpenChannel.isEmpty() ? T(2521) : T(2522).arg(mOpenChannel);
+  ui.LabelChannelNote->setText(note);
+  ui.LabelChannelNote->setVisible(!note.isEmpty());
 }
 
 void TFormSettings::cbHWTypeClick() {
@@ -110,8 +129,10 @@ void TFormSettings::btnSettingsOKClick() {
   }
   // The channel is handed to the driver at the next CAN Init.
   const QString channel = ui.cbChannel->currentText().trimmed();
-  if (!channel.isEmpty() && channel != s.channel)
+  if (!channel.isEmpty() && channel != s.channel) {
     ini.WriteString(TMainSettings::kPCAN, QStringLiteral("Channel"), channel);
+    mChangedChannel = channel;
+  }
   ini.WriteInteger(TMainSettings::kGlobal, QStringLiteral("Language"), ui.ComboBoxLanguage->currentIndex());
   ResourceHandler.mLanguageId = ui.ComboBoxLanguage->currentIndex();
   accept();

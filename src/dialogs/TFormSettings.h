@@ -6,7 +6,9 @@
 
 class IPrompter;
 
-// The settings dialog: CAN adapter (hardware type, I/O address, interrupt, channel) and language.
+// The settings dialog: CAN adapter (hardware type, I/O address, interrupt, channel) and language. A note
+// under the channel says when the command line's channel overrides the stored one for this run, and that
+// a changed channel takes effect at the next CAN Init.
 class TFormSettings : public QDialog {
   Q_OBJECT
  public:
@@ -16,6 +18,12 @@ class TFormSettings : public QDialog {
   void btnSettingsOKClick();
   void btnSettingsCancelClick();
   void UpdateDongleControls();
+  // pOverride: the channel given on the command line for this run (empty: none); pOpenChannel: the
+  // channel the adapter has open (empty: closed). Both only feed the note under the channel.
+  void ShowChannelContext(const QString& pOverride, const QString& pOpenChannel);
+  void UpdateChannelNote();
+  // The channel OK stored, when it differs from the one stored before (else empty).
+  QString ChangedChannel() const { return mChangedChannel; }
 
   // The channels offered: every device the Qt Serial Bus plugins report, then the simulation.
   static QStringList AvailableChannels();
@@ -35,4 +43,7 @@ class TFormSettings : public QDialog {
 
   IPrompter& mPrompter;
   Stored mStored;
+  QString mOverride;
+  QString mOpenChannel;
+  QString mChangedChannel;
 };

@@ -125,12 +125,70 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   EXPECT_EQ(frames.all.front().Id, 0x123u);
   EXPECT_EQ(frames.all.front().Len, 3);
   EXPECT_EQ(frames.all.front().Data[1], 0xAB);
-  EXPECT_EQ(U().MemoDivData->toPlainText(), T(420));
+  // The result stands in the frame's group; the SDO result stays where it is.
+  EXPECT_TRUE(U().GroupBoxCANMsg->isAncestorOf(U().LabelCANSendResult));
+  const QString sdoResult = U().MemoDivData->toPlainText();
+  EXPECT_TRUE(U().LabelCANSendResult->text().endsWith(QStringLiteral("ID 123h, DLC 3: ") + T(420)))
+      << U().LabelCANSendResult->text().toStdString();
+  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1);
+  U().ButtonCANSend->click();
+  WaitForJobs();
+  EXPECT_TRUE(U().LabelCANSendResult->text().endsWith(tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)))
+      << U().LabelCANSendResult->text().toStdString();
+  EXPECT_EQ(U().MemoDivData->toPlainText(), sdoResult);
+  // A frame that is not sent leaves no old result behind; its reason is in the box.
+  U().edByte5->clear();
+  U().ButtonCANSend->click();
+  WaitForJobs();
+  EXPECT_EQ(U().LabelCANSendResult->text(), QString());
+  EXPECT_EQ(mPrompter.mShown.size(), 2);
 
   U().ButtonCANStatus->click();
   WaitForJobs();
   EXPECT_EQ(U().PanelCANStatus->text(), QStringLiteral("OK"));
   EXPECT_EQ(w.mDMU->mNodeID, 1);
+}
+
+// Type list and node ID show the device the program talks to: after each connect, and whenever the
+// page is shown after the device object changed elsewhere; following it changes nothing in the device.
+TEST_F(DiversesPageTest, TypeAndNodeFollowTheConnectedDevice) {
+  auto& w = OpenBus();
+  const struct {
+    int node;
+    const char* type;
+  } cases[] = {{2, "TXA0"}, {3, "M-7*"}, {1, "TXB0"}, {5, "5100"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    w.ui.SpinEditNodeID->setValue(c.node);
+    w.btnNodeConnectClick();
+    WaitForJobs();
+    ASSERT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
+    EXPECT_EQ(U().SpinEditDivNID->value(), c.node);
+    EXPECT_EQ(U().ComboBoxDMUType->currentText(), QLatin1String(c.type));
+    w.btnNodeDisconnectClick();
+  }
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
+
+  // The hidden access sets the device object; the page shows what it set when it is shown.
+  w.SetTabVisible(w.tabEntwicklung, true);
+  w.LabelNodeIDMouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+  w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
+  w.show();
+  QTabWidget* dev = w.tabEntwicklung->ui.PageControlEntwicklung;
+  for (int i = 0; i < dev->count(); ++i)
+    if (dev->tabText(i) == QLatin1String("Diverses")) dev->setCurrentIndex(i);
+  WaitUntil([&] { return Page().isVisible(); }, 2000);
+  WaitForJobs();
+  EXPECT_EQ(U().SpinEditDivNID->value(), 1);
+  EXPECT_EQ(U().ComboBoxDMUType->currentText(), QStringLiteral("TXB0"));
+
+  // The user's own choice stands and reaches the device object.
+  U().SpinEditDivNID->setValue(9);
+  Page().FollowDevice();
+  WaitForJobs();
+  EXPECT_EQ(U().SpinEditDivNID->value(), 9);
+  EXPECT_EQ(w.mDMU->mNodeID, 9);
+  w.hide();
 }
 
 TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {

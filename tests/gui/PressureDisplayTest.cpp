@@ -1,6 +1,7 @@
 // The pressure display of the first tab: single read on each type family, unit change, the three
-// failure messages, cyclic reading and the events that stop it.
+// failure messages, cyclic reading and the events that stop it; the reading's size, unit and time.
 #include <QLocale>
+#include <QTime>
 
 #include "GuiFixture.h"
 #include "TTabCalibration.h"
@@ -14,6 +15,8 @@ class PressureDisplayTest : public GuiFixture {
   sim::SimCanOpenNode* Node(int id) { return sim::Simulation::instance().node(uint8_t(id)); }
   sim::SimTransmitter* Transmitter(int id) { return dynamic_cast<sim::SimTransmitter*>(Node(id)); }
   QString Panel() { return mWindow->tabDeviceInformation->ui.PanelPressureValue->text(); }
+  QString Unit() { return mWindow->tabDeviceInformation->ui.LabelPressureUnit->text(); }
+  QString Time() { return mWindow->tabDeviceInformation->ui.LabelLastReading->text(); }
   static QString Fixed(double value, int digits) {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -201,6 +204,75 @@ TEST_F(PressureDisplayTest, TicksDuringAJobAreQueuedOnceNotSkipped) {
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
   EXPECT_EQ(Panel(), Fixed(5.0, 3));
   EXPECT_TRUE(w.TimerCyclicPressureValue.isActive());
+}
+
+// Readable from two metres: the digits are the tab's largest element at every window size, at least
+// 48 pixels high, and fit their display; unit and time follow each reading.
+TEST_F(PressureDisplayTest, TheReadingIsLargeAndCarriesItsUnitAndTime) {
+  auto& w = Connected(1);
+  auto& di = w.tabDeviceInformation->ui;
+  w.ShowStartWindow();
+  // "last reading hh:mm:ss"
+  auto isTime = [](const QString& line) {
+    const QString prefix = ResourceHandler.getResourceString(2500).arg(QString());
+    return line.startsWith(prefix) &&
+           QTime::fromString(line.mid(prefix.size()), QStringLiteral("HH:mm:ss")).isValid();
+  };
+  const QSize sizes[] = {{730, 500}, {1366, 768}, {1920, 1080}};
+  int previous = 0;
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(size.width());
+    w.resize(size);
+    WaitUntil([&] { return w.tabDeviceInformation->width() > 0 && w.size() == size; }, 2000);
+    Transmitter(1)->setAppliedPressureBar(-0.875);
+    w.tabDeviceInformation->btnReadPressureValueClick();
+    WaitForJobs();
+    QCoreApplication::processEvents();
+    const QFontMetrics digits(di.PanelPressureValue->font());
+    const int height = digits.tightBoundingRect(QStringLiteral("0123456789")).height();
+    EXPECT_GE(height, TTabDeviceInformation::kMinDigitHeight);
+    EXPECT_GE(height, previous) << "a larger window shows larger digits";
+    previous = height;
+    EXPECT_LE(digits.horizontalAdvance(Panel()), di.PanelPressureValue->width()) << "the number fits";
+    EXPECT_GE(di.PanelPressureValue->height(), digits.height());
+    const QSize reading = di.PanelReading->size(), info = di.reDeviceInformation->size();
+    EXPECT_GT(reading.width() * reading.height(), info.width() * info.height());
+    EXPECT_GT(reading.height(), info.height());
+    EXPECT_EQ(Unit(), di.ComboBoxUnitPressureValue->currentText());
+    EXPECT_TRUE(isTime(Time())) << Time().toStdString();
+    EXPECT_LE(digits.horizontalAdvance(Panel()) + di.LabelPressureUnit->width(), di.PanelReading->width())
+        << "the unit stands beside the number";
+  }
+
+  // Another unit: no number, no unit, no time until the next reading, which has them in the new unit.
+  di.ComboBoxUnitPressureValue->setCurrentIndex(0);  // Pa
+  w.tabDeviceInformation->ComboBoxUnitPressureValueChange();
+  EXPECT_EQ(Unit(), QString());
+  EXPECT_EQ(Time(), QString());
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
+  EXPECT_EQ(Unit(), QStringLiteral("Pa"));
+  EXPECT_TRUE(isTime(Time())) << Time().toStdString();
+
+  // A failure and a new connection leave none of the last reading behind.
+  w.mDMU->mTimeout = 30;
+  Node(1)->faults().silent = true;
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
+  EXPECT_EQ(Panel(), kNoValue);
+  EXPECT_EQ(Unit(), QString());
+  EXPECT_EQ(Time(), QString());
+  Node(1)->faults() = {};
+  w.tabDeviceInformation->btnReadPressureValueClick();
+  WaitForJobs();
+  ASSERT_FALSE(Time().isEmpty());
+  w.btnNodeDisconnectClick();
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  EXPECT_EQ(Panel(), kNoValue);
+  EXPECT_EQ(Unit(), QString());
+  EXPECT_EQ(Time(), QString());
+  w.hide();
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 #include "DevSchreiberPage.h"
 #include "GuiFixture.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
+#include "TTabEntwicklung.h"
 #include "device/DeviceErrorText.h"
 #include "sim/transmitters/SimTransmitter.h"
 #include "ui_DevSchreiberPage.h"
@@ -24,6 +27,19 @@ class SchreiberPageTest : public GuiFixture {
   }
   sim::SimCanOpenNode* Node(int id) { return sim::Simulation::instance().node(uint8_t(id)); }
   sim::SimTransmitter* Transmitter(int id) { return dynamic_cast<sim::SimTransmitter*>(Node(id)); }
+  // The samples' clock: a fixed start plus ms milliseconds.
+  void ClockAt(qint64 ms) {
+    const QDateTime at = kStart.addMSecs(ms);
+    Page().SetClock([at] { return at; });
+  }
+  void Sample(qint64 ms, double bar) {
+    ClockAt(ms);
+    Transmitter(1)->setAppliedPressureBar(bar);
+    Page().TimerSchreiberTimer();
+    WaitForJobs();
+  }
+  static QString T(int id) { return ResourceHandler.getResourceString(id); }
+  const QDateTime kStart{QDate(2024, 3, 5), QTime(10, 0)};
   static QString Fixed(double value, int digits) {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -34,15 +50,12 @@ class SchreiberPageTest : public GuiFixture {
 TEST_F(SchreiberPageTest, SamplesBecomePointsAndLinesAndClearKeepsTheTable) {
   auto& w = Connected(1);
   auto* series = Page().Series1();
-  Transmitter(1)->setAppliedPressureBar(1.5);
-  Page().TimerSchreiberTimer();
-  WaitForJobs();
-  Transmitter(1)->setAppliedPressureBar(2.5);
-  Page().TimerSchreiberTimer();
-  WaitForJobs();
+  Sample(1250, 1.5);
+  Sample(1350, 2.5);
   ASSERT_EQ(series->count(), 2);
-  EXPECT_EQ(series->at(0), QPointF(0, 1.5));
-  EXPECT_EQ(series->at(1), QPointF(1, 2.5));
+  EXPECT_EQ(series->at(0), QPointF(0, 1.5)) << "x is the time since the first point";
+  EXPECT_NEAR(series->at(1).x(), 0.1, 1e-9);
+  EXPECT_EQ(series->at(1).y(), 2.5);
   EXPECT_EQ(series->color(), QColor(Qt::red));
   const QStringList lines = Lines();
   ASSERT_EQ(lines.size(), 2);
@@ -50,15 +63,62 @@ TEST_F(SchreiberPageTest, SamplesBecomePointsAndLinesAndClearKeepsTheTable) {
   ASSERT_EQ(cells.size(), 2);
   EXPECT_EQ(cells[1], Fixed(2.5, w.mDMU->GetDisplayDigits(1)));
   EXPECT_EQ(Page().PointLabel(1), cells[0]) << "the point's label is the sample's date and time";
+  // Samples 100 ms apart are told apart in the table: its times carry milliseconds.
+  EXPECT_TRUE(lines[0].split(u'\t')[0].contains(QStringLiteral("01") + QLocale::system().decimalPoint() +
+                                                QStringLiteral("250")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(
+      cells[0].contains(QStringLiteral("01") + QLocale::system().decimalPoint() + QStringLiteral("350")))
+      << cells[0].toStdString();
   EXPECT_DOUBLE_EQ(w.mDMU->PressureValueInBar(), 2.5);
 
   Page().ToolButton2Click();
   EXPECT_EQ(series->count(), 0);
   EXPECT_EQ(Lines().size(), 2) << "Clear keeps the table";
-  Page().TimerSchreiberTimer();
-  WaitForJobs();
+  Sample(60000, 3.0);
   ASSERT_EQ(series->count(), 1);
   EXPECT_EQ(series->at(0).x(), 0.0) << "the next point is drawn at the first position again";
+}
+
+// The axes say what they show and tick at round values: seconds on x, bar on y.
+TEST_F(SchreiberPageTest, AxesHaveTitlesAndRoundTicks) {
+  ResourceHandler.mLanguageId = 1;
+  auto& w = Connected(1);
+  w.InitStrings();
+  QValueAxis* x = Page().AxisX();
+  QValueAxis* y = Page().AxisY();
+  EXPECT_EQ(x->titleText(), T(2501));
+  EXPECT_EQ(y->titleText(), T(2502).arg(QStringLiteral("bar")));
+  EXPECT_EQ(x->min(), 0.0) << "an empty chart";
+  EXPECT_EQ(x->max(), 10.0);
+
+  const struct {
+    qint64 ms;
+    double bar;
+  } samples[] = {{0, -0.4}, {17500, 1.7}, {35000, 3.8}};
+  for (const auto& s : samples) Sample(s.ms, s.bar);
+  const struct {
+    QValueAxis* axis;
+    double min, max;
+    int ticks;
+    const char* format;
+  } cases[] = {{x, 0, 40, 5, "%.0f"}, {y, -1, 4, 6, "%.0f"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.axis->titleText().toStdString());
+    EXPECT_DOUBLE_EQ(c.axis->min(), c.min);
+    EXPECT_DOUBLE_EQ(c.axis->max(), c.max);
+    EXPECT_EQ(c.axis->tickCount(), c.ticks);
+    EXPECT_EQ(c.axis->labelFormat(), QLatin1String(c.format));
+  }
+  EXPECT_TRUE(Page().Chart1()->chart()->localizeNumbers()) << "labels with the system's decimal separator";
+
+  // A span of a few hundredths ticks in hundredths.
+  Page().ToolButton2Click();
+  Sample(0, 2.013);
+  Sample(100, 2.047);
+  EXPECT_EQ(y->labelFormat(), QStringLiteral("%.2f"));
+  EXPECT_LE(y->min(), 2.013);
+  EXPECT_GE(y->max(), 2.047);
 }
 
 TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
@@ -99,6 +159,7 @@ TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
 
 TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   auto& w = Connected(1);
+  w.SetTabVisible(w.tabEntwicklung, true);
   auto& ui = Page().ui();
   ui.SpinEditChart->setValue(100);
   ui.CheckBoxAufzeichnen->setChecked(true);
@@ -107,12 +168,23 @@ TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   EXPECT_EQ(w.TimerSchreiber.interval(), 100);
   EXPECT_FALSE(ui.SpinEditChart->isEnabled());
 
+  // The page stays reachable without a node and without an open adapter; the other tabs wait.
+  auto reachable = [&] {
+    EXPECT_FALSE(w.ui.PageControl->isHidden());
+    EXPECT_EQ(w.ui.PageControl->currentWidget(), w.tabEntwicklung);
+    EXPECT_EQ(w.tabEntwicklung->ui.PageControlEntwicklung->currentWidget(), &Page());
+    EXPECT_FALSE(w.ui.PageControl->isTabEnabled(w.ui.PageControl->indexOf(w.tabCalibration)));
+    EXPECT_TRUE(w.ui.PageControl->isTabEnabled(w.ui.PageControl->indexOf(w.tabEntwicklung)));
+    EXPECT_EQ(w.ui.MainStatusBar->currentMessage(), ResourceHandler.getResourceString(2503));
+  };
   w.ui.PageControl->setCurrentWidget(w.tabCalibration);
   w.btnNodeDisconnectClick();
   EXPECT_TRUE(w.TimerSchreiber.isActive());
+  reachable();
   w.btnCAN_CloseClick();
   WaitForJobs();
   EXPECT_TRUE(w.TimerSchreiber.isActive());
+  reachable();
   // With the adapter closed every tick writes the driver's text; nothing is drawn.
   const int points = Page().Series1()->count();
   Page().TimerSchreiberTimer();
@@ -133,21 +205,30 @@ TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   Page().CheckBoxAufzeichnenClick();
   EXPECT_EQ(w.TimerSchreiber.interval(), 2000);
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
+
+  // Connected again, every tab can be used; switched off, a disconnect hides the pages as always.
+  w.btnCAN_InitClick();
+  WaitForJobs();
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  for (int i = 0; i < w.ui.PageControl->count(); ++i) EXPECT_TRUE(w.ui.PageControl->isTabEnabled(i)) << i;
+  ui.CheckBoxAufzeichnen->setChecked(false);
+  Page().CheckBoxAufzeichnenClick();
+  w.btnNodeDisconnectClick();
+  EXPECT_TRUE(w.ui.PageControl->isHidden());
 }
 
 TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
   Connected(1);
   EXPECT_EQ(Page().ui().MemoSchreiber->maximumBlockCount(), DevSchreiberPage::kMaxTableLines);
   const int extra = 25;
-  for (int i = 0; i < DevSchreiberPage::kMaxChartPoints + extra; ++i) {
-    Transmitter(1)->setAppliedPressureBar(i % 10);
-    Page().TimerSchreiberTimer();
-    WaitForJobs();
-  }
+  for (int i = 0; i < DevSchreiberPage::kMaxChartPoints + extra; ++i) Sample(i * 1000, i % 10);
   auto* series = Page().Series1();
   ASSERT_EQ(series->count(), DevSchreiberPage::kMaxChartPoints);
   EXPECT_EQ(series->at(0).x(), double(extra)) << "the oldest points went";
   EXPECT_EQ(series->at(series->count() - 1).x(), double(DevSchreiberPage::kMaxChartPoints + extra - 1));
+  EXPECT_LE(Page().AxisX()->min(), series->at(0).x()) << "the x axis follows the points kept";
+  EXPECT_GE(Page().AxisX()->max(), series->at(series->count() - 1).x());
   EXPECT_EQ(Page().PointLabel(series->count() - 1), Lines().last().split(u'\t').first());
 }
 
