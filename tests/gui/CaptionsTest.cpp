@@ -166,8 +166,11 @@ TEST_P(CaptionsTest, TheOpeningSizeFitsTheConnectedWindow) {
     WaitForJobs();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.size(), opening) << page->objectName().toStdString();
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-      if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+      if (b->isVisible()) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+      }
+    }
   }
   auto& cal = w.tabCalibration->ui;
   const int dateX = cal.GroupBoxCalibrationDate->x();
