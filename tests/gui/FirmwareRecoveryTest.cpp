@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "../unit/firmware/BootloaderTestSupport.h"
 #include "GuiFixture.h"
 #include "TabBootloaderPage.h"
 #include "firmware/FirmwareUpdate.h"
@@ -11,29 +12,11 @@
 
 namespace {
 
-// A small valid firmware file: its first byte is the image's validity mark 0x1D.
+// A small valid firmware file: 64 bytes of the test image, with its validity mark.
 QString WriteFirmware(const QTemporaryDir& dir) {
-  QByteArray text;
-  QByteArray data(64, '\0');
-  data[0] = 0x1D;
-  for (int i = 1; i < data.size(); ++i) data[i] = char(i * 5);
-  for (int off = 0; off < data.size(); off += 16) {
-    QByteArray rec;
-    rec.append(char(16))
-        .append(char(off >> 8))
-        .append(char(off & 0xFF))
-        .append('\0')
-        .append(data.mid(off, 16));
-    uint8_t sum = 0;
-    for (char c : rec) sum += uint8_t(c);
-    rec.append(char(uint8_t(-sum)));
-    text += ':' + rec.toHex().toUpper() + "\r\n";
-  }
-  text += ":00000001FF\r\n";
+  const auto image = TestFirmware();
   const QString path = dir.filePath(QStringLiteral("fw.hex"));
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(text);
+  WriteTextFile(path, HexTextOf(image.data(), 64));
   return path;
 }
 
