@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <mutex>
 
+#include "../unit/firmware/BootloaderTestSupport.h"
 #include "DevBootloaderPage.h"
 #include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
@@ -76,25 +77,10 @@ TEST_F(ReportPagesScreenshotTest, ReportPagesAt1366x768WithTheMonitor) {
     WaitForJobs();
     save(w, "r4_lss");
 
-    QByteArray hex;
-    for (int off = 0; off < 0x200; off += 16) {
-      QByteArray rec;
-      rec.append(char(16))
-          .append(char(off >> 8))
-          .append(char(off & 0xFF))
-          .append('\0')
-          .append(QByteArray(16, '\x42'));
-      uint8_t sum = 0;
-      for (char c : rec) sum += uint8_t(c);
-      rec.append(char(uint8_t(-sum)));
-      hex += ':' + rec.toHex().toUpper() + "\r\n";
-    }
-    hex += ":00000001FF\r\n";
-    QFile f(files.filePath(QStringLiteral("fw.hex")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(hex);
-    f.close();
-    mPrompter.mFiles << f.fileName();
+    const auto image = TestFirmware();
+    const QString hexFile = files.filePath(QStringLiteral("fw.hex"));
+    ASSERT_TRUE(WriteTextFile(hexFile, HexTextOf(image.data(), 0x200)));
+    mPrompter.mFiles << hexFile;
     showDevPage(QStringLiteral("Bootloader"));
     w.TabSheetBootloader->findChild<QPushButton*>(QStringLiteral("ButtonLoadHexFile"))->click();
     save(w, "r5_dev_bootloader");
