@@ -18,7 +18,16 @@ finish() {
 opts=trans=virtio,version=9p2000.L,msize=262144,cache=loose
 mount -t 9p -o $opts,ro hostroot /mnt || { echo "cannot mount the host's root"; finish; }
 for d in proc sys dev; do mount --bind /$d /mnt/$d; done
+# A checkout below /tmp stays visible through the guest's own writable /tmp.
+mkdir -p /hosttmp && mount --bind /mnt/tmp /hosttmp
 mount -t tmpfs tmp /mnt/tmp
+case "$out" in
+  /tmp/*)
+    top=${out#/tmp/}
+    top=${top%%/*}
+    mkdir -p "/mnt/tmp/$top" && mount --bind "/hosttmp/$top" "/mnt/tmp/$top"
+    ;;
+esac
 mount -t tmpfs run /mnt/run
 mkdir -p -m 700 /mnt/run/user/0
 mkdir -p /mnt/dev/shm && mount -t tmpfs shm /mnt/dev/shm
