@@ -6,9 +6,12 @@
 namespace ChannelHint {
 
 QString InitFailed(const QString& channel, uint32_t bitRate, const QString& detail, ChosenIn chosenIn) {
+  // The driver found the fault itself and said what to run (a bit rate or a state of the interface):
+  // that is the whole answer.
+  if (detail.contains(QLatin1String("ip link"))) return {};
   const QString trimmed = channel.trimmed();
   QStringList lines;
-  if (trimmed.startsWith(QLatin1String("socketcan:")) && !detail.contains(QLatin1String("ip link"))) {
+  if (trimmed.startsWith(QLatin1String("socketcan:"))) {
     const QString name = BusTrace::InterfaceName(trimmed);
     lines << ResourceHandler.getResourceString(2701).arg(name)
           << QStringLiteral("    ip -details link show %1").arg(name)

@@ -25,8 +25,8 @@ TEST(ChannelHintTest, SaysWhatToDoForTheChannelThatFailed) {
       {"socketcan:can3", "", C::Settings, "ip -details link show can3", ""},
       {"socketcan:can3", "", C::Settings, "choose the channel \"sim\"", "--channel"},
       {"socketcan:can3", "", C::CommandLine, "--channel sim", "Settings"},
-      // The driver gave the commands already: they are not repeated.
-      {"socketcan:can3", "Run: sudo ip link set can3 up", C::Settings, "\"sim\"", "ip -details"},
+      // The driver found the fault and gave the commands already: nothing is added.
+      {"socketcan:can3", "Run: sudo ip link set can3 up", C::Settings, "", ""},
       {"peakcan:usb0", "", C::Settings, "The channel \"peakcan:usb0\"", "ip link"},
       {"sim", "", C::Settings, "", ""},
       {"sim:1=TXB", "", C::CommandLine, "", ""},
