@@ -28,6 +28,8 @@ class QtCanChannel : public CanChannel {
   enum class Until { Received, Written, Time };
   // Runs the reading thread's event loop (the one place the channel does) until a frame arrives
   // (Received, which wake() also ends), the queued frames were written (Written) or timeoutMs pass.
+  // The reading thread (the program's bus thread) has no loop of its own: this is its only event pump,
+  // never one inside another, and the Qt device it owns gets its events only here.
   void runLoop(uint32_t timeoutMs, Until until);
   bool connectAt(uint32_t bitRate, bool setBitRate);
   // The bit rate an interface already runs at (SocketCAN), or 0 when unknown.
