@@ -1,6 +1,8 @@
 #include "TTabNMTStore.h"
 
 #include <QStatusBar>
+#include <functional>
+#include <memory>
 
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
@@ -73,20 +75,30 @@ struct StoreResult {
   uint32_t err = 0;
   QString reason;
 };
+
+// Runs a store or restore command as a job of the page; pReport sees its result once it completed.
+void PostStoreCommand(tJobRunner& pJobs, QWidget& pPage, tCANopenDMU& pDMU,
+                      std::function<uint8_t(tCANopenDMU&, uint32_t&)> pCommand,
+                      std::function<void(const StoreResult&)> pReport) {
+  auto r = std::make_shared<StoreResult>();
+  GuiJob::PostForPage(
+      pJobs, pPage,
+      [&pDMU, r, pCommand] {
+        r->rc = pCommand(pDMU, r->err);
+        if (r->rc != SDO_OK) r->reason = pDMU.DecodeErrorMessage(r->rc, pDMU.LastAnswerData(), r->err);
+      },
+      [r, pReport](tJobEnd end) {
+        if (end == tJobEnd::Completed) pReport(*r);
+      });
+}
 }  // namespace
 
 void TTabNMTStore::btnStoreParametersClick() {
-  auto r = std::make_shared<StoreResult>();
-  GuiJob::PostForPage(
-      *mJobs, *this,
-      [this, r] {
-        r->rc = mDMU->StoreParameters(r->err);
-        if (r->rc != SDO_OK) r->reason = mDMU->DecodeErrorMessage(r->rc, mDMU->LastAnswerData(), r->err);
-      },
-      [this, r](tJobEnd end) {
-        if (end != tJobEnd::Completed) return;
-        if (r->rc != SDO_OK) {
-          mPrompter->information(ResourceHandler.getResourceString(147) + QLatin1Char('\n') + r->reason);
+  PostStoreCommand(
+      *mJobs, *this, *mDMU, [](tCANopenDMU& d, uint32_t& err) { return d.StoreParameters(err); },
+      [this](const StoreResult& r) {
+        if (r.rc != SDO_OK) {
+          mPrompter->information(ResourceHandler.getResourceString(147) + QLatin1Char('\n') + r.reason);
           return;
         }
         mPrompter->information(ResourceHandler.getResourceString(146));
@@ -94,17 +106,11 @@ void TTabNMTStore::btnStoreParametersClick() {
 }
 
 void TTabNMTStore::btnRestoreDefaultParametersClick() {
-  auto r = std::make_shared<StoreResult>();
-  GuiJob::PostForPage(
-      *mJobs, *this,
-      [this, r] {
-        r->rc = mDMU->RestoreParameters(r->err);
-        if (r->rc != SDO_OK) r->reason = mDMU->DecodeErrorMessage(r->rc, mDMU->LastAnswerData(), r->err);
-      },
-      [this, r](tJobEnd end) {
-        if (end != tJobEnd::Completed) return;
-        if (r->rc != SDO_OK) {
-          mPrompter->error(ResourceHandler.getResourceString(149) + QLatin1Char('\n') + r->reason);
+  PostStoreCommand(
+      *mJobs, *this, *mDMU, [](tCANopenDMU& d, uint32_t& err) { return d.RestoreParameters(err); },
+      [this](const StoreResult& r) {
+        if (r.rc != SDO_OK) {
+          mPrompter->error(ResourceHandler.getResourceString(149) + QLatin1Char('\n') + r.reason);
           return;
         }
         mPrompter->information(ResourceHandler.getResourceString(148) + QLatin1Char('\n') +
