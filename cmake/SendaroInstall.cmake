@@ -151,7 +151,10 @@ the firmware update, with a live bus monitor and the user manual.")
 # Loaded at run time, so dpkg-shlibdeps cannot see them: libsocketcan lets the SocketCAN plugin set the
 # bit rate; Qt's platform plugins draw the window; Qt's translations in Qt's own folder as well.
 set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "libsocketcan2")
-set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "sendaro-cli (= ${PROJECT_VERSION}), qt6-qpa-plugins")
+# The listings, reports and hex dumps are padded in characters: they need a fixed-pitch font, which a
+# machine without a desktop may not have.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS
+    "sendaro-cli (= ${PROJECT_VERSION}), qt6-qpa-plugins, fonts-dejavu-core | fonts-noto-mono | fonts-liberation2")
 set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "libqt6svg6, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

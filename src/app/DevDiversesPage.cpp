@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "FixedPitchFont.h"
 #include "HexCellDelegate.h"
 #include "TSendaroApplication.h"
 #include "can/CanStatusText.h"
@@ -58,8 +59,7 @@ DevDiversesPage::DevDiversesPage(tCANopenDMU& pDMU, tCANopenPEAK& pCAN, IPrompte
     e->setMaximumWidth(32);
   u.edIdentifier->setMaximumWidth(48);
   u.ComboBoxDLC->setMaximumWidth(56);
-  QFont fixed(QStringLiteral("monospace"));
-  fixed.setStyleHint(QFont::TypeWriter);
+  const QFont fixed = FixedPitchFont();
   u.MemoDivData->setFont(fixed);
   u.MemoTest->setFont(fixed);
   u.MemoDivData->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 6 + 2 * u.MemoDivData->frameWidth());

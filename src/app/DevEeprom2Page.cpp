@@ -1,5 +1,6 @@
 #include "DevEeprom2Page.h"
 
+#include "FixedPitchFont.h"
 #include "common/IPrompter.h"
 #include "common/tTabColumns.h"
 #include "eeprom/EepromReport.h"
@@ -13,9 +14,7 @@ DevEeprom2Page::DevEeprom2Page(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunn
       mPrompter(pPrompter),
       mJobs(pJobs) {
   mUi->setupUi(this);
-  QFont fixed(QStringLiteral("monospace"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  mUi->MemoEEPROMText->setFont(fixed);
+  mUi->MemoEEPROMText->setFont(FixedPitchFont());
   connect(mUi->ButtonShow, &QPushButton::clicked, this, [this] { ButtonShowClick(); });
 }
 

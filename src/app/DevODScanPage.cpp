@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FixedPitchFont.h"
 #include "can/BitTiming.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
@@ -34,9 +35,7 @@ DevODScanPage::DevODScanPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner
       mJobs(pJobs) {
   mUi->setupUi(this);
   // The listing's columns are padded with blanks: they line up in a monospaced font.
-  QFont fixed(QStringLiteral("monospace"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  mUi->MemoODScan->setFont(fixed);
+  mUi->MemoODScan->setFont(FixedPitchFont());
   mUi->LabelODScanSaved->clear();
   connect(mUi->btnODScanStart, &QToolButton::clicked, this, [this] { btnODScanStartClick(); });
   connect(mUi->btnODScanStop, &QToolButton::clicked, this, [this] { btnODScanStopClick(); });

@@ -1,9 +1,9 @@
 #include "dialogs/TFactoryCalibrationForm.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLocale>
 
+#include "FixedPitchFont.h"
 #include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationTexts.h"
 #include "common/IPrompter.h"
@@ -27,7 +27,7 @@ TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunne
     : QDialog(parent), mPrompter(pPrompter), mJobPrompter(pPrompter), mJobs(pJobs), mDataPath(pDataPath) {
   ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QFont fixed = FixedPitchFont();
   ui.MemoLabel->setFont(fixed);
   ui.MemoHint->setFont(fixed);
   for (const tPressureUnit& unit : kPressureUnits) ui.ComboBoxUnit->addItem(QString::fromUtf8(unit.name));

@@ -26,15 +26,8 @@ sim::SimTransmitter& Tx(uint8_t id) {
   return *dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(id));
 }
 
-// Runs f while holding the simulation's lock (the simulation runs on the bus thread).
-template <class F>
-auto Locked(F f) {
-  std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-  return f();
-}
-
 void SetPressure(uint8_t id, double bar) {
-  Locked([&] { Tx(id).setAppliedPressureBar(bar); });
+  OnSim([&] { Tx(id).setAppliedPressureBar(bar); });
 }
 
 class CalibrationDialogsTest : public GuiFixture {
@@ -110,7 +103,7 @@ TEST_F(CalibrationDialogsTest, TwoPointScalingSuggestsTheLimitsAndStores) {
   uint32_t err = 0;
   ASSERT_EQ(dmu.GetPressureValueInBar(bar, err), 0);
   EXPECT_NEAR(bar, 15.2, 0.01);
-  EXPECT_EQ(Locked([] { return Tx(2).memoryByte(0, 0x46); }), QDate::currentDate().addMonths(6).month());
+  EXPECT_EQ(OnSim([] { return Tx(2).memoryByte(0, 0x46); }), QDate::currentDate().addMonths(6).month());
 }
 
 TEST_F(CalibrationDialogsTest, TwoPointCancelResetsAndTXBHidesTheCycle) {
@@ -131,14 +124,14 @@ TEST_F(CalibrationDialogsTest, TwoPointCancelResetsAndTXBHidesTheCycle) {
     if (!whileSending) {
       WaitForJobs();
       ASSERT_EQ(dlg.State(), TCalibrationForm::csWaitForMBE);
-      EXPECT_NE(Locked([] { return Tx(1).scalingStart(); }), 0.0);
+      EXPECT_NE(OnSim([] { return Tx(1).scalingStart(); }), 0.0);
     }
     dlg.btnCancelClick();
     EXPECT_FALSE(closed) << "not before the reset has run";
     WaitForJobs();
     EXPECT_TRUE(closed);
     EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(126)});
-    EXPECT_EQ(Locked([] { return Tx(1).scalingStart(); }), 0.0);  // discarded at the reset
+    EXPECT_EQ(OnSim([] { return Tx(1).scalingStart(); }), 0.0);  // discarded at the reset
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
   }
 }
@@ -175,7 +168,7 @@ TEST_F(CalibrationDialogsTest, FactoryCalibrationWalkThroughAndRestore) {
   }
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
   SetPressure(1, 10.0);
-  EXPECT_NEAR(Locked([] { return Tx(1).fieldValueDigits(); }), 60000, 2);
+  EXPECT_NEAR(OnSim([] { return Tx(1).fieldValueDigits(); }), 60000, 2);
 
   // A second run, cancelled after its first step, then the restore of run 1.
   {
@@ -211,7 +204,7 @@ TEST_F(CalibrationDialogsTest, FactoryCalibrationWalkThroughAndRestore) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(mPrompter.texts(), QStringList{CalText::Text(CalText::Restored).arg(1)});
   SetPressure(1, 0.0);
-  EXPECT_NEAR(Locked([] { return Tx(1).fieldValueDigits(); }), 8000,
+  EXPECT_NEAR(OnSim([] { return Tx(1).fieldValueDigits(); }), 8000,
               2);  // the drifted registers of before run 1
   EXPECT_EQ(QFileInfo(record).fileName(), QStringLiteral("2100001 24-05.ini"));
   QFile::remove(record);
@@ -221,12 +214,10 @@ TEST_F(CalibrationDialogsTest, FactoryCalibrationWalkThroughAndRestore) {
 class ResetWatch : public sim::SimEndpoint {
  public:
   ResetWatch() {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().bus().attach(this);
+    OnSim([&] { sim::Simulation::instance().bus().attach(this); });
   }
   ~ResetWatch() override {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().bus().detach(this);
+    OnSim([&] { sim::Simulation::instance().bus().detach(this); });
   }
   void receive(const CanMsg& msg) override {
     if (msg.Id == 0 && msg.Data[0] == 0x81) ++resets;
@@ -249,7 +240,7 @@ TEST_F(CalibrationDialogsTest, FactoryCancelInsideAStepWritesTheStartRegistersBa
   tCANopenDMU& dmu = *w.mDMU;
   // The TX-B keeps KA and KB as floats in its primary memory, cells 0x41.. and 0x45...
   auto registers = [] {
-    return Locked([] {
+    return OnSim([] {
       auto cells = [](int first) {
         uint32_t bits = 0;
         for (int i = 3; i >= 0; --i)
@@ -376,7 +367,7 @@ TEST_F(CalibrationDialogsTest, SilentDeviceAtCancelOffersCloseAnyway) {
   dlg.btnConfirmClick();
   WaitForJobs();
   ASSERT_EQ(dlg.Procedure()->State(), tFactoryCalibration::csWaitForMBE);
-  Locked([] { Tx(1).applyCommonOption(QStringLiteral("silent"), QString()); });
+  OnSim([] { Tx(1).applyCommonOption(QStringLiteral("silent"), QString()); });
   dlg.btnCancelClick();
   WaitForJobs();
   EXPECT_FALSE(closed);

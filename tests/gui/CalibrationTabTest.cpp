@@ -14,13 +14,6 @@ sim::SimTransmitter& Tx(uint8_t id) {
   return *dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(id));
 }
 
-// Runs f while holding the simulation's lock (the simulation runs on the bus thread).
-template <class F>
-auto Locked(F f) {
-  std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-  return f();
-}
-
 TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   auto& w = Connected(1);  // TX-B, bar
   auto& t = *w.tabCalibration;
@@ -40,7 +33,7 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   t.btnWriteZeroOffsetClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{ResourceHandler.getResourceString(151)});
-  EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);  // stored: it survived the reset
+  EXPECT_NEAR(OnSim([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);  // stored: it survived the reset
   EXPECT_EQ(w.ui.MainStatusBar->currentMessage(),
             ResourceHandler.getResourceString(2706).arg(
                 ResourceHandler.getResourceString(2704).arg(written + QStringLiteral(" psi"))))
@@ -54,7 +47,7 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
             DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(6, 0.5), digits, QLocale::system()));
 
   // Autozero cancelled at its first message writes nothing; confirmed but not stored, it is discarded.
-  Locked([] { Tx(1).setAppliedPressureBar(1.0); });
+  OnSim([] { Tx(1).setAppliedPressureBar(1.0); });
   mPrompter.mShown.clear();
   mPrompter.mAnswers = {IPrompter::Cancel};
   t.btnAutoZeroClick();
@@ -62,7 +55,7 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
   mPrompter.mAnswers = {IPrompter::Ok, IPrompter::Cancel};
   t.btnAutoZeroClick();
   WaitForJobs();
-  EXPECT_NEAR(Locked([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);
+  EXPECT_NEAR(OnSim([] { return Tx(1).inputOffset(); }), 0.5, 1e-5);
   EXPECT_EQ(w.ui.MainStatusBar->currentMessage(),
             ResourceHandler.getResourceString(2707).arg(ResourceHandler.getResourceString(2705)))
       << "the user learns the autozero was dropped";
@@ -77,7 +70,7 @@ TEST_F(CalibrationTabTest, OffsetInAnotherUnitWrittenStoredAndReadBack) {
 
 TEST_F(CalibrationTabTest, FailedReadShowsDashesAndTheMessage) {
   auto& w = Connected(2);
-  Locked([] { Tx(2).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
+  OnSim([] { Tx(2).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
   w.tabCalibration->btnReadZeroOffsetClick();
   WaitForJobs();
   EXPECT_EQ(w.tabCalibration->ui.EditBoxZeroOffset->text(), QStringLiteral("- - - -"));

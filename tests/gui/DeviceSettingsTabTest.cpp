@@ -10,38 +10,23 @@
 
 namespace {
 
-// Held while the test looks at or changes simulated devices (the simulation runs on the bus thread).
-std::unique_lock<std::recursive_mutex> SimLock() {
-  return std::unique_lock(sim::Simulation::instance().bus().mutex());
-}
-
-// Records every frame on the simulated bus (look at it under SimLock).
+// Records every frame on the simulated bus (look at it through all()).
 class Frames : public sim::SimEndpoint {
  public:
   Frames() {
-    auto lock = SimLock();
-    sim::Simulation::instance().bus().attach(this);
+    OnSim([this](sim::Simulation& s) { s.bus().attach(this); });
   }
   ~Frames() override {
-    auto lock = SimLock();
-    sim::Simulation::instance().bus().detach(this);
+    OnSim([this](sim::Simulation& s) { s.bus().detach(this); });
   }
   void receive(const CanMsg& msg) override { mAll.push_back(msg); }
   std::vector<CanMsg> all() const {
-    auto lock = SimLock();
-    return mAll;
+    return OnSim([this] { return mAll; });
   }
 
  private:
   std::vector<CanMsg> mAll;
 };
-
-// Runs f under SimLock and returns what it returns.
-template <class F>
-auto Locked(F f) {
-  auto lock = SimLock();
-  return f();
-}
 
 class DeviceSettingsTabTest : public GuiFixture {
  protected:
@@ -74,7 +59,7 @@ TEST_F(DeviceSettingsTabTest, NewNodeIdTakesEffectAtTheResetAndReconnectingThere
     EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled()) << "disconnected";
     EXPECT_TRUE(w.ui.btnCAN_Close->isEnabled()) << "the adapter stays open";
     EXPECT_EQ(w.ui.SpinEditNodeID->value(), 20 + node);
-    EXPECT_EQ(Locked([&] { return Node(node); }), nullptr);
+    EXPECT_EQ(OnSim([&] { return Node(node); }), nullptr);
     w.btnNodeConnectClick();
     WaitForJobs();
     EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled()) << "found at the new node ID";
@@ -152,7 +137,7 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
 
   // Failures: store is an information, restore an error box, each with the device's reason.
   mPrompter.mShown.clear();
-  Locked([&] { Node(1)->faults().abortCode = 0x08000020; });
+  OnSim([&] { Node(1)->faults().abortCode = 0x08000020; });
   nmt.btnStoreParametersClick();
   WaitForJobs();
   nmt.btnRestoreDefaultParametersClick();
@@ -173,20 +158,20 @@ TEST_F(DeviceSettingsTabTest, NmtButtonsSendTheirCommands) {
   EXPECT_FALSE(nmt.isEnabled()) << "no second command while one is on its way";
   WaitForJobs();
   EXPECT_TRUE(nmt.isEnabled());
-  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::Operational);
+  EXPECT_EQ(OnSim([&] { return Node(1)->nmtState(); }), S::Operational);
   nmt.btnEnterStoppedModeClick();
   WaitForJobs();
-  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::Stopped);
+  EXPECT_EQ(OnSim([&] { return Node(1)->nmtState(); }), S::Stopped);
   nmt.btnEnterPreOpModeClick();
   WaitForJobs();
-  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::PreOperational);
+  EXPECT_EQ(OnSim([&] { return Node(1)->nmtState(); }), S::PreOperational);
   nmt.btnEnterOpModeClick();
   WaitForJobs();
   nmt.btnResetCommunicationClick();
   WaitForJobs();
-  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), S::PreOperational);
+  EXPECT_EQ(OnSim([&] { return Node(1)->nmtState(); }), S::PreOperational);
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
-  Locked([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); });
+  OnSim([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); });
   nmt.btnResetNodeClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)});
@@ -205,9 +190,9 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxaScaleTheEventTimerByTen) {
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(146)}));
   EXPECT_EQ(mPrompter.mShown[0].buttons, IPrompter::Yes | IPrompter::Cancel);
-  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 5); }), 250u)
+  EXPECT_EQ(OnSim([&] { return Node(2)->value(0x1800, 5); }), 250u)
       << "written, stored and kept over the reset";
-  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 2); }), 254u);
+  EXPECT_EQ(OnSim([&] { return Node(2)->value(0x1800, 2); }), 254u);
 
   // Synchronous every 5th SYNC.
   Ds().RadioButtonTransSync->setChecked(true);
@@ -216,7 +201,7 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxaScaleTheEventTimerByTen) {
   Ds().SpinEditTransSync->setValue(5);
   Tab().ButtonSaveTransPDOClick();
   WaitForJobs();
-  EXPECT_EQ(Locked([&] { return Node(2)->value(0x1800, 2); }), 5u);
+  EXPECT_EQ(OnSim([&] { return Node(2)->value(0x1800, 2); }), 5u);
 }
 
 TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
@@ -229,10 +214,10 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
   Tab().ButtonSaveTransPDOClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(146)}));
-  EXPECT_EQ(Locked([&] { return Node(1)->value(0x1800, 5); }), 250u);
-  EXPECT_EQ(Locked([&] { return Node(1)->value(0x1800, 2); }), 253u);
-  EXPECT_EQ(Locked([&] { return Node(1)->value(0x2330, 0); }), 1u);
-  EXPECT_EQ(Locked([&] { return Node(1)->nmtState(); }), sim::SimCanOpenNode::NmtState::Operational)
+  EXPECT_EQ(OnSim([&] { return Node(1)->value(0x1800, 5); }), 250u);
+  EXPECT_EQ(OnSim([&] { return Node(1)->value(0x1800, 2); }), 253u);
+  EXPECT_EQ(OnSim([&] { return Node(1)->value(0x2330, 0); }), 1u);
+  EXPECT_EQ(OnSim([&] { return Node(1)->nmtState(); }), sim::SimCanOpenNode::NmtState::Operational)
       << "auto-operational at the reset";
   EXPECT_EQ(w.mDMU->EventTimer(), 250);
 
@@ -245,7 +230,7 @@ TEST_F(DeviceSettingsTabTest, PdoSettingsOfATxbWithRemoteAndAutoOperational) {
 
   // A store that fails: text 147, and no reset.
   mPrompter.mShown.clear();
-  Locked([&] { Node(1)->find(0x1010, 1)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; }; });
+  OnSim([&] { Node(1)->find(0x1010, 1)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; }; });
   Tab().ButtonSaveTransPDOClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(62), T(147)}));
@@ -267,8 +252,8 @@ TEST_F(DeviceSettingsTabTest, FilterSaveWritesTypeAndCutoffAndRefusesWithoutCuto
   Tab().ButtonSaveFilterTXAClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), (QStringList{T(56), T(1203)}));
-  EXPECT_EQ(Locked([&] { return Node(2)->value(0x61A0, 1); }), 0u);
-  EXPECT_EQ(std::bit_cast<float>(Locked([&] { return Node(2)->value(0x61A1, 1); })), 2.5f);
+  EXPECT_EQ(OnSim([&] { return Node(2)->value(0x61A0, 1); }), 0u);
+  EXPECT_EQ(std::bit_cast<float>(OnSim([&] { return Node(2)->value(0x61A1, 1); })), 2.5f);
   EXPECT_EQ(w.mDMU->FilterConstant(), 2.5f);
 
   // No cut-off frequency selected: refused before anything is written, and the message says what is missing.
@@ -281,12 +266,12 @@ TEST_F(DeviceSettingsTabTest, FilterSaveWritesTypeAndCutoffAndRefusesWithoutCuto
   EXPECT_EQ(mPrompter.texts(), QStringList{T(1201)});
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
   EXPECT_TRUE(frames.all().empty());
-  EXPECT_EQ(Locked([&] { return Node(2)->value(0x61A0, 1); }), 0u);
+  EXPECT_EQ(OnSim([&] { return Node(2)->value(0x61A0, 1); }), 0u);
 
   // A refused write: text 142 with the device's reason.
   mPrompter.mShown.clear();
   Ds().ComboBoxGrenzfrequenz->setCurrentIndex(0);
-  Locked([&] { Node(2)->faults().abortCode = 0x06090030; });
+  OnSim([&] { Node(2)->faults().abortCode = 0x06090030; });
   Tab().ButtonSaveFilterTXAClick();
   WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 2);

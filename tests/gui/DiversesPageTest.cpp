@@ -28,12 +28,10 @@ class DiversesPageTest : public GuiFixture {
 class Frames : public sim::SimEndpoint {
  public:
   Frames() {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().bus().attach(this);
+    OnSim([&] { sim::Simulation::instance().bus().attach(this); });
   }
   ~Frames() override {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().bus().detach(this);
+    OnSim([&] { sim::Simulation::instance().bus().detach(this); });
   }
   void receive(const CanMsg& msg) override {
     all.push_back(msg);

@@ -40,10 +40,7 @@ TEST_F(EepromPagesTest, PagesSitBeforeTheBootloaderPage) {
 TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   TMainWindowForm& w = Connected(1);
   auto* device = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(1));
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    device->remove(0x20FF, 0x10);
-  }
+  OnSim([&] { device->remove(0x20FF, 0x10); });
   DevEepromPage& page = *w.TabSheetEEPROM;
   Ui::DevEepromPage& u = page.ui();
   page.btnEEReadClick();
@@ -68,16 +65,12 @@ TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
   // An edited cell is what Write sends.
   grid->item(0xF, 0x0)->setText(QStringLiteral("5A"));
   grid->item(0x1, 0x0)->setText(QStringLiteral("00"));
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  OnSim([&] {
     device->define(0x20FF, 0x10, 0, 1);  // answers again (a plain object, not a memory cell)
-  }
+  });
   page.btnEEWriteClick();
   WaitForJobs();
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    EXPECT_EQ(device->memoryByte(0, 0xF0), 0x5A);
-  }
+  OnSim([&] { EXPECT_EQ(device->memoryByte(0, 0xF0), 0x5A); });
   EXPECT_EQ(u.btnEEWrite->text(), QStringLiteral("Write"));
   EXPECT_TRUE(u.LabelEEStatus->text().startsWith(QStringLiteral("255 of 255 cells written.")))
       << u.LabelEEStatus->text().toStdString();
@@ -85,10 +78,7 @@ TEST_F(EepromPagesTest, ReadShowsTheCellsAndFailuresGoToTheMonitor) {
 
 TEST_F(EepromPagesTest, AFailedReadShowsHashesThatFitTheirCellsAndNamesEachCellInTheMonitor) {
   TMainWindowForm& w = Connected(2);  // TX-A: cells 0x00..0x7F
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().node(2)->faults().silent = true;
-  }
+  OnSim([&] { sim::Simulation::instance().node(2)->faults().silent = true; });
   w.mDMU->mTimeout = 5;  // each cell waits out the time-out of a node that answers nothing
   w.SetTabVisible(w.tabEntwicklung, true);
   w.show();

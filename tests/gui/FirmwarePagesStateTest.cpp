@@ -138,10 +138,7 @@ TEST_F(FirmwarePagesStateTest, AFailedFlowIsShownOnTheTabAndBothButtonsComeBack)
   tab.btnLoadHexFileClick();
   ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
 
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400;
-  }
+  OnSim([&] { sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400; });
   mPrompter.mShown.clear();
   tab.btnProgrammierenClick();
   WaitForJobs();
@@ -165,12 +162,11 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   data[0] = 0x1D;
   mPrompter.mFiles << WriteFile(dir, QStringLiteral("fw.hex"), HexText(data));
   tab.btnLoadHexFileClick();
-  {
-    // The first read-back of the verification makes the device pause for long.
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  // The first read-back of the verification makes the device pause for long.
+  OnSim([&] {
     sim::Simulation::instance().node(1)->bootloader().faults().pauseAt = 0x0200;
     sim::Simulation::instance().node(1)->bootloader().faults().pauseMs = 3000;
-  }
+  });
   mPrompter.mShown.clear();
   tab.btnProgrammierenClick();
   ASSERT_TRUE(
@@ -189,9 +185,10 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   // Only the exit question: a cancelled update shows no error box.
   EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(129)));
   // The image was not verified: the flag stays set, the device starts its bootloader again.
-  std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-  EXPECT_TRUE(sim::Simulation::instance().node(1)->bootloader().running());
-  EXPECT_EQ(sim::Simulation::instance().node(1)->bootloader().flag(), 0xFF);
+  OnSim([](sim::Simulation& s) {
+    EXPECT_TRUE(s.node(1)->bootloader().running());
+    EXPECT_EQ(s.node(1)->bootloader().flag(), 0xFF);
+  });
 }
 
 }  // namespace

@@ -63,10 +63,7 @@ TEST_F(FirmwarePagesTest, LoadOnTheTabEnablesBothPagesAndProgramsTheDevice) {
   EXPECT_TRUE(dev.ui().MemoResult->toPlainText().contains(QStringLiteral("erfolgreich")));
   EXPECT_TRUE(tab.ui().btnLoadHexFile->isEnabled());
   // Back in its application, the transmitter answers again.
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().node(2)->powerCycle();
-  }
+  OnSim([&] { sim::Simulation::instance().node(2)->powerCycle(); });
   uint32_t data = 0, err = 0;
   EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
 }

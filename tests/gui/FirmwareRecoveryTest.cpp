@@ -32,19 +32,15 @@ TEST_F(FirmwareRecoveryTest, AnInterruptedUpdateIsRepeatedFromTheHiddenAccess) {
   ASSERT_TRUE(tab.ui().btnProgrammieren->isEnabled());
 
   // The update stops halfway: the flag stays set, and after a power cycle the bootloader runs again.
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-    sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400;
-  }
+  OnSim([&] { sim::Simulation::instance().node(1)->bootloader().faults().silentFrom = 0x0400; });
   tab.btnProgrammierenClick();
   WaitForJobs();
   ASSERT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  OnSim([&] {
     sim::Simulation::instance().node(1)->bootloader().faults() = {};
     sim::Simulation::instance().node(1)->powerCycle();
     ASSERT_TRUE(sim::Simulation::instance().node(1)->bootloader().running());
-  }
+  });
 
   // A connect does not find it.
   w.btnNodeDisconnectClick();
@@ -71,12 +67,11 @@ TEST_F(FirmwareRecoveryTest, AnInterruptedUpdateIsRepeatedFromTheHiddenAccess) {
   EXPECT_EQ(texts[1], tFirmwareUpdate::SuccessText().trimmed());
 
   // Switched off and on, it starts its application and answers again.
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  OnSim([&] {
     EXPECT_EQ(sim::Simulation::instance().node(1)->bootloader().flag(), 0x00);
     sim::Simulation::instance().node(1)->powerCycle();
     EXPECT_FALSE(sim::Simulation::instance().node(1)->bootloader().running());
-  }
+  });
   w.btnNodeDisconnectClick();
   mPrompter.mShown.clear();
   w.btnNodeConnectClick();

@@ -6,17 +6,27 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTextStream>
 #include <QThread>
 #include <functional>
 #include <memory>
 
+#include "SimAccess.h"
 #include "TMainWindowForm.h"
 #include "can/PcanDriver.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
 #include "sim/Simulation.h"
+
+// Whether the machine has a fixed-pitch font at all. Without one nothing can show text in one (the
+// desktop package depends on one): checks of a fixed-pitch font then say so instead of failing.
+inline bool AnyFixedPitchFamily() {
+  for (const QString& family : QFontDatabase::families())
+    if (QFontDatabase::isFixedPitch(family)) return true;
+  return false;
+}
 
 // A main window on the simulated bus with a scripted prompter and a settings file of the test's choice.
 class GuiFixture : public ::testing::Test {

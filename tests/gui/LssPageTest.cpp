@@ -119,25 +119,18 @@ TEST_F(LssPageTest, ButtonsComeBackAfterEveryFailure) {
          for (QLineEdit* e :
               {u.EditLSSVendorID, u.EditLSSProductCode, u.EditLSSRevisionNumber, u.EditLSSSerialNumber})
            e->setText(QStringLiteral("$10"));
-         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-         sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 1, 1);
+         OnSim([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 1, 1); });
        },
        [&] { page.ButtonLSSSwitchModeSelectiveConfigurationClick(); },
        u.ButtonLSSSwitchModeSelectiveConfiguration,
        {QStringLiteral("Fehler bei CAN Write (ProductCode)")}},
       {"global write",
-       [&] {
-         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-         sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1);
-       },
+       [&] { OnSim([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1); }); },
        [&] { page.ButtonLSSSwitchModeGlobalOperationClick(); },
        u.ButtonLSSSwitchModeGlobalOperation,
        {QStringLiteral("Fehler bei CAN Write")}},
       {"global write",
-       [&] {
-         std::lock_guard lock(sim::Simulation::instance().bus().mutex());
-         sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1);
-       },
+       [&] { OnSim([&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1); }); },
        [&] { page.ButtonLSSSwitchModeGlobalConfigurationClick(); },
        u.ButtonLSSSwitchModeGlobalConfiguration,
        {QStringLiteral("Fehler bei CAN Write")}},

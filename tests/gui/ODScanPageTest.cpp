@@ -97,7 +97,8 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   // The memo shows the lines with their columns padded (as they grew during the scan); Save keeps the tabs.
   EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
   EXPECT_FALSE(u.MemoODScan->toPlainText().contains('\t'));
-  EXPECT_TRUE(QFontInfo(u.MemoODScan->font()).fixedPitch());
+  // ... in a fixed-pitch font, so that the padded columns line up.
+  if (AnyFixedPitchFamily()) EXPECT_TRUE(QFontInfo(u.MemoODScan->font()).fixedPitch());
   ASSERT_GT(lines.size(), 10);
   EXPECT_TRUE(lines.first().startsWith("Scan gestartet am "));
   EXPECT_EQ(lines.count("Index\tSubindex\tHex\tUInt32\tInt32\tVisibleString"), 1);

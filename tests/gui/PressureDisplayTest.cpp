@@ -40,7 +40,7 @@ TEST_F(PressureDisplayTest, ReadOnEachTypeFamilyInTheDeviceUnitAndAnother) {
     WaitForJobs();
     ASSERT_TRUE(w.ui.btnNodeDisconnect->isEnabled());
     mPrompter.mShown.clear();
-    Transmitter(c.node)->setAppliedPressureBar(c.bar);
+    OnSim([&] { Transmitter(c.node)->setAppliedPressureBar(c.bar); });
     w.tabDeviceInformation->btnReadPressureValueClick();
     WaitForJobs();
     EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('|').toStdString();
@@ -67,7 +67,7 @@ TEST_F(PressureDisplayTest, DisplayDigitsFollowUnitAndRange) {
   w.ui.SpinEditNodeID->setValue(1);
   w.btnNodeConnectClick();
   WaitForJobs();
-  Transmitter(1)->setAppliedPressureBar(1.234);
+  OnSim([&] { Transmitter(1)->setAppliedPressureBar(1.234); });
   w.tabDeviceInformation->btnReadPressureValueClick();
   WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(1.234, 3)) << "a ten-thousandth of 10 bar is 0.001";
@@ -80,7 +80,7 @@ TEST_F(PressureDisplayTest, DisplayDigitsFollowUnitAndRange) {
 TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
   auto& w = Connected(1);
   w.mDMU->mTimeout = 30;
-  Transmitter(1)->setAppliedPressureBar(4.0);
+  OnSim([&] { Transmitter(1)->setAppliedPressureBar(4.0); });
   w.tabDeviceInformation->btnReadPressureValueClick();
   WaitForJobs();
   ASSERT_NE(Panel(), kNoValue);
@@ -93,18 +93,18 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
   } cases[] = {
       {"abort", [&] { Node(1)->faults().abortCode = 0x06020000; },
        tCANopenPEAK::DecodeSDOAbortCode(0x06020000)},
-      {"driver", [&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
+      {"driver", [] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
        tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)},
       {"timeout", [&] { Node(1)->faults().silent = true; }, QStringLiteral("Timeout")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Node(1)->faults() = {};
+    OnSim([&] { Node(1)->faults() = {}; });
     w.tabDeviceInformation->btnReadPressureValueClick();
     WaitForJobs();
     ASSERT_NE(Panel(), kNoValue);
     mPrompter.mShown.clear();
-    c.fault();
+    OnSim(c.fault);
     w.tabDeviceInformation->btnReadPressureValueClick();
     WaitForJobs();
     EXPECT_EQ(Panel(), kNoValue);
@@ -132,11 +132,11 @@ TEST_F(PressureDisplayTest, CyclicReadingAndItsStopRules) {
   };
 
   start();
-  Transmitter(1)->setAppliedPressureBar(1.0);
+  OnSim([&] { Transmitter(1)->setAppliedPressureBar(1.0); });
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
   WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(1.0, 3));
-  Transmitter(1)->setAppliedPressureBar(2.0);
+  OnSim([&] { Transmitter(1)->setAppliedPressureBar(2.0); });
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
   WaitForJobs();
   EXPECT_EQ(Panel(), Fixed(2.0, 3));
@@ -176,7 +176,7 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
   WaitForJobs();
   ASSERT_NE(Panel(), kNoValue);
-  Node(1)->faults().silent = true;
+  OnSim([&] { Node(1)->faults().silent = true; });
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
   WaitForJobs();
   ASSERT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Timeout")});
@@ -192,11 +192,10 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
 TEST_F(PressureDisplayTest, TicksDuringAJobAreQueuedOnceNotSkipped) {
   auto& w = Connected(1);
   w.mDMU->mTimeout = 500;
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  OnSim([&] {
     Node(1)->faults().lateMs = 80;
     Transmitter(1)->setAppliedPressureBar(5.0);
-  }
+  });
   w.tabDeviceInformation->btnReadPressureValueClick();  // the slow job
   w.tabDeviceInformation->ui.CheckBoxCyclicPressureValue->setChecked(true);
   for (int i = 0; i < 3; ++i) w.tabDeviceInformation->TimerCyclicPressureValueTimer();
@@ -224,7 +223,7 @@ TEST_F(PressureDisplayTest, TheReadingIsLargeAndCarriesItsUnitAndTime) {
     SCOPED_TRACE(size.width());
     w.resize(size);
     WaitUntil([&] { return w.tabDeviceInformation->width() > 0 && w.size() == size; }, 2000);
-    Transmitter(1)->setAppliedPressureBar(-0.875);
+    OnSim([&] { Transmitter(1)->setAppliedPressureBar(-0.875); });
     w.tabDeviceInformation->btnReadPressureValueClick();
     WaitForJobs();
     QCoreApplication::processEvents();
@@ -256,13 +255,13 @@ TEST_F(PressureDisplayTest, TheReadingIsLargeAndCarriesItsUnitAndTime) {
 
   // A failure and a new connection leave none of the last reading behind.
   w.mDMU->mTimeout = 30;
-  Node(1)->faults().silent = true;
+  OnSim([&] { Node(1)->faults().silent = true; });
   w.tabDeviceInformation->btnReadPressureValueClick();
   WaitForJobs();
   EXPECT_EQ(Panel(), kNoValue);
   EXPECT_EQ(Unit(), QString());
   EXPECT_EQ(Time(), QString());
-  Node(1)->faults() = {};
+  OnSim([&] { Node(1)->faults() = {}; });
   w.tabDeviceInformation->btnReadPressureValueClick();
   WaitForJobs();
   ASSERT_FALSE(Time().isEmpty());

@@ -48,10 +48,9 @@ TEST_F(ReportPagesScreenshotTest, ReportPagesAt1366x768WithTheMonitor) {
     };
 
     auto* device = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(1));
-    {
-      std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+    OnSim([&] {
       for (int sub = 0x10; sub < 0x14; ++sub) device->remove(0x20FF, uint8_t(sub));
-    }
+    });
     showDevPage(QStringLiteral("EEPROM"));
     w.TabSheetEEPROM->btnEEReadClick();
     WaitForJobs();

@@ -34,7 +34,7 @@ class SchreiberPageTest : public GuiFixture {
   }
   void Sample(qint64 ms, double bar) {
     ClockAt(ms);
-    Transmitter(1)->setAppliedPressureBar(bar);
+    OnSim([&] { Transmitter(1)->setAppliedPressureBar(bar); });
     Page().TimerSchreiberTimer();
     WaitForJobs();
   }
@@ -124,7 +124,7 @@ TEST_F(SchreiberPageTest, AxesHaveTitlesAndRoundTicks) {
 TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
   auto& w = Connected(1);
   w.mDMU->mTimeout = 30;
-  Transmitter(1)->setAppliedPressureBar(3.0);
+  OnSim([&] { Transmitter(1)->setAppliedPressureBar(3.0); });
   Page().TimerSchreiberTimer();
   WaitForJobs();
   ASSERT_EQ(Page().Series1()->count(), 1);
@@ -137,14 +137,14 @@ TEST_F(SchreiberPageTest, AFailedSampleSaysWhatFailedAndNeverReachesTheChart) {
   } cases[] = {
       {"abort", [&] { Node(1)->faults().abortCode = 0x06020000; },
        DeviceErrorText(SDO_ABORT, 0x06020000, 0, 1)},
-      {"driver", [&] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
+      {"driver", [] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
        DeviceErrorText(SDO_DRIVER_ERROR, 0, CAN_ERR_QXMTFULL, 1)},
       {"no answer", [&] { Node(1)->faults().silent = true; }, DeviceErrorText(SDO_TIMEOUT, 0, 0, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Node(1)->faults() = {};
-    c.fault();
+    OnSim([&] { Node(1)->faults() = {}; });
+    OnSim(c.fault);
     Page().TimerSchreiberTimer();
     WaitForJobs();
     const QStringList cells = Lines().last().split(u'\t');
@@ -264,11 +264,10 @@ TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
 // A tick that comes while a slow exchange runs is recorded after it, with a value of its own.
 TEST_F(SchreiberPageTest, ATickDuringASlowExchangeIsRecordedAfterIt) {
   auto& w = Connected(1);
-  {
-    std::lock_guard lock(sim::Simulation::instance().bus().mutex());
+  OnSim([&] {
     Node(1)->faults().lateMs = 50;
     Transmitter(1)->setAppliedPressureBar(6.0);
-  }
+  });
   w.tabDeviceInformation->btnReadPressureValueClick();  // the slow exchange
   Page().TimerSchreiberTimer();
   WaitForJobs();

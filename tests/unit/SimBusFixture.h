@@ -4,16 +4,23 @@
 
 #include <vector>
 
+#include "SimAccess.h"
 #include "can/PcanDriver.h"
 #include "can/tCANopenPEAK.h"
 #include "sim/Simulation.h"
 
-// Records every frame on the simulated bus (it hears all bit rates).
+// Records every frame on the simulated bus (it hears all bit rates). While a channel is open the bus
+// thread appends to frames: look at them through seen() or inside OnSim.
 class FrameRecorder : public sim::SimEndpoint {
  public:
   explicit FrameRecorder(sim::SimBus& bus) : mBus(bus) { mBus.attach(this); }
   ~FrameRecorder() override { mBus.detach(this); }
   void receive(const CanMsg& msg) override { frames.push_back(msg); }
+  // The frames so far, taken under the bus's lock.
+  std::vector<CanMsg> seen() const {
+    std::lock_guard lock(mBus.mutex());
+    return frames;
+  }
   std::vector<CanMsg> frames;
 
  private:

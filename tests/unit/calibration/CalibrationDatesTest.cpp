@@ -109,7 +109,7 @@ TEST_F(CalibrationDatesTest, AutozeroCancelledWritesNothingAndDoneTakesTheApplie
   mSpy->clear();
   mPrompter.mAnswers = {IPrompter::Cancel};
   EXPECT_EQ(InputOffset::Autozero(mDMU, mPrompter), InputOffset::tOutcome::Discarded);
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
   mPrompter.mAnswers = {IPrompter::Ok, IPrompter::Yes};
   EXPECT_EQ(InputOffset::Autozero(mDMU, mPrompter), InputOffset::tOutcome::Stored);
   double bar = 1;

@@ -22,9 +22,11 @@ class CalibrationFixture : public DeviceBusFixture {
   sim::SimTransmitter* transmitter(uint8_t id) { return dynamic_cast<sim::SimTransmitter*>(node(id)); }
   // The bytes of the calibration registers as the device keeps them (memory, first cell, count).
   std::vector<uint8_t> bytes(uint8_t id, int memory, int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) out.push_back(transmitter(id)->memoryByte(memory, first + i));
-    return out;
+    return OnSim([&] {
+      std::vector<uint8_t> out;
+      for (int i = 0; i < count; ++i) out.push_back(transmitter(id)->memoryByte(memory, first + i));
+      return out;
+    });
   }
   // Downloads the master sent to node id: (index, subindex, data).
  public:

@@ -113,7 +113,7 @@ TEST_F(CustomerAdjustmentResetTest, J1939TypeGetsNothing) {
   openDevices(QStringLiteral("4=CRVJ1939"));
   mDMU.set(dtCRV_J1939, 4);
   EXPECT_TRUE(ResetCustomerAdjustment(mDMU, mPrompter));
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class FactoryCalibrationRepeatTest : public CalibrationFixture {
   }
   // One measuring step with the simulated pressure at pApplied and the reference pReference.
   bool step(double pApplied, double pReference) {
-    transmitter(1)->setAppliedPressureBar(pApplied);
+    OnSim([&] { transmitter(1)->setAppliedPressureBar(pApplied); });
     return mFc->Confirm(pReference);
   }
   // The span (FS / KB) and zero (ZS / KA) register bytes as the device keeps them.
@@ -42,11 +42,13 @@ class FactoryCalibrationRepeatTest : public CalibrationFixture {
   }
   // The field value the transmitter gives at the range start and the range end.
   void expectCalibrated() {
-    sim::SimTransmitter& tx = *transmitter(1);
-    tx.setAppliedPressureBar(mDMU.SpanStartInBar());
-    EXPECT_NEAR(tx.fieldValueDigits(), 10000, 2);
-    tx.setAppliedPressureBar(mDMU.SpanEndInBar());
-    EXPECT_NEAR(tx.fieldValueDigits(), 60000, 2);
+    OnSim([this] {
+      sim::SimTransmitter& tx = *transmitter(1);
+      tx.setAppliedPressureBar(mDMU.SpanStartInBar());
+      EXPECT_NEAR(tx.fieldValueDigits(), 10000, 2);
+      tx.setAppliedPressureBar(mDMU.SpanEndInBar());
+      EXPECT_NEAR(tx.fieldValueDigits(), 60000, 2);
+    });
   }
   // The span or zero register as the device answers it now.
   double inDevice(bool pSpan) {
@@ -63,7 +65,7 @@ class FactoryCalibrationRepeatTest : public CalibrationFixture {
   // The silent device answers again, after the requests it left unanswered were given up for good (a
   // request to the same object waits that long, so that a late answer is never taken for its own).
   void answerAgain() {
-    transmitter(1)->faults().silent = false;
+    OnSim([this] { transmitter(1)->faults().silent = false; });
     std::this_thread::sleep_for(tSdoTracker::cKeepUnclaimed + std::chrono::milliseconds(2 * mDMU.mTimeout));
   }
   tCalibrationRecordFile record() const { return tCalibrationRecordFile(mFc->RecordFilePath()); }
@@ -90,7 +92,7 @@ TEST_F(FactoryCalibrationRepeatTest, FirstStepRepeatedAfterAFailedReadKeepsTheRe
   const auto found = registerBytes();
   // The read of the signal with the raised KB fails: 8 register reads, the signal, 4 KB bytes and the
   // reset go out first.
-  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 14, 1);
+  OnSim([](sim::Simulation& s) { s.bus().refuseWrites(CAN_ERR_QXMTFULL, 14, 1); });
   EXPECT_FALSE(step(0.0, 0.0));
   ASSERT_FLOAT_EQ(kb(), 24.0f);
   EXPECT_TRUE(step(0.0, 0.0));
@@ -116,7 +118,7 @@ TEST_F(FactoryCalibrationRepeatTest, EveryRepeatedStepStartsFromItsOwnRegisters)
     const double refs[] = {mDMU.SpanStartInBar(), mDMU.SpanEndInBar(), mDMU.SpanStartInBar()};
     for (double ref : refs) {
       // From the reset that activates the raised register on, the device refuses every request.
-      transmitter(1)->setAppliedPressureBar(ref);
+      OnSim([&] { transmitter(1)->setAppliedPressureBar(ref); });
       mPrompter.mShown.clear();
       struct RefuseReset : sim::SimEndpoint {
         void receive(const CanMsg& m) override {
@@ -131,7 +133,7 @@ TEST_F(FactoryCalibrationRepeatTest, EveryRepeatedStepStartsFromItsOwnRegisters)
       sim::Simulation::instance().bus().attach(&refuse);
       EXPECT_FALSE(fc.Confirm(ref));
       sim::Simulation::instance().bus().detach(&refuse);
-      transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0"));
+      OnSim([this] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0")); });
       ASSERT_TRUE(fc.Confirm(ref));
     }
     fc.Finish(QDate::currentDate().addYears(1));
@@ -182,7 +184,7 @@ TEST_F(FactoryCalibrationRepeatTest, ImplausibleRegisterIsNotWrittenAndTheStepCa
                                : (floats ? fc.mOld_KA + 100.0 : fc.mOld_ZS + 100.0);
     EXPECT_EQ(inDevice(span), raised);
     int activations = 0;
-    for (const CanMsg& m : mSpy->mFrames) activations += m.Id == 0 && m.Data[0] == 0x81;
+    for (const CanMsg& m : mSpy->seen()) activations += m.Id == 0 && m.Data[0] == 0x81;
     EXPECT_EQ(activations, 1);  // the one that measured with the raised register
     // Repeated with the right pressure, the run reaches its targets.
     const double ref = c.step == 2 ? end : start;
@@ -201,7 +203,7 @@ TEST_F(FactoryCalibrationRepeatTest, SilentDeviceAtCancelLeavesAWarningAndARecor
   ASSERT_TRUE(step(0.0, 0.0));
   ASSERT_TRUE(step(10.0, 10.0));  // KB is the new one now
   const float newKB = fc.mNew_KB;
-  transmitter(1)->applyCommonOption(QStringLiteral("silent"), QString());
+  OnSim([this] { transmitter(1)->applyCommonOption(QStringLiteral("silent"), QString()); });
   mPrompter.mShown.clear();
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::WriteBackFailed);
   EXPECT_EQ(mPrompter.texts().last(), CalText::Text(CalText::WriteBackFailed));
@@ -232,7 +234,7 @@ TEST_F(FactoryCalibrationRepeatTest, CancelAfterASuccessfulRetryRestoresAndClear
   const auto found = registerBytes();
   ASSERT_TRUE(step(0.0, 0.0));
   ASSERT_TRUE(step(16.0, 16.0));
-  transmitter(1)->applyCommonOption(QStringLiteral("silent"), QString());
+  OnSim([this] { transmitter(1)->applyCommonOption(QStringLiteral("silent"), QString()); });
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::WriteBackFailed);
   answerAgain();
   EXPECT_EQ(fc.Cancel(), tFactoryCalibration::tCancelResult::Restored);
@@ -248,7 +250,7 @@ TEST_F(FactoryCalibrationRepeatTest, FinishLeavesTheCalibratedReadingInEffect) {
   ASSERT_EQ(mDMU.WriteInputOffsetInBar(0.5, err), 0);
   for (double p : {0.0, 10.0, 0.0}) ASSERT_TRUE(step(p, p));
   EXPECT_TRUE(fc.Finish(QDate::currentDate().addYears(1)));
-  transmitter(1)->setAppliedPressureBar(4.0);
+  OnSim([this] { transmitter(1)->setAppliedPressureBar(4.0); });
   double bar = 0;
   ASSERT_EQ(mDMU.GetPressureValueInBar(bar, err), 0);
   EXPECT_NEAR(bar, 4.0, 0.002);

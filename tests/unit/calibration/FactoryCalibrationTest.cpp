@@ -76,9 +76,10 @@ TEST_F(FactoryCalibrationTest, FullRunReachesTheTargetsAndWritesTheRecord) {
     mSpy->clear();
     RunSteps(fc, tx, start, end);
     EXPECT_EQ(fc.State(), tFactoryCalibration::csCalibrationFinished);
-    const bool ise = std::any_of(mSpy->mFrames.begin(), mSpy->mFrames.end(),
+    const std::vector<CanMsg> frames = mSpy->seen();
+    const bool ise = std::any_of(frames.begin(), frames.end(),
                                  [](const CanMsg& m) { return m.Id == 0x601 && IndexOf(m) == 0x20FD; });
-    const bool nmt = std::any_of(mSpy->mFrames.begin(), mSpy->mFrames.end(),
+    const bool nmt = std::any_of(frames.begin(), frames.end(),
                                  [](const CanMsg& m) { return m.Id == 0 && m.Data[0] == 0x81; });
     EXPECT_EQ(ise, QLatin1String(c.activation) == QLatin1String("ise"));
     EXPECT_EQ(nmt, QLatin1String(c.activation) == QLatin1String("nmt"));
@@ -131,7 +132,7 @@ TEST_F(FactoryCalibrationTest, CancelAtEachStepWritesTheOldRegistersBack) {
                                         : tFactoryCalibration::tCancelResult::Restored);
       EXPECT_EQ(bytes(1, cells.memory, cells.first, cells.count), before);
       if (steps == 0) {
-        EXPECT_TRUE(mSpy->mFrames.empty());  // nothing read yet: nothing is written
+        EXPECT_TRUE(mSpy->seen().empty());  // nothing read yet: nothing is written
         EXPECT_TRUE(mPrompter.mShown.isEmpty());
       } else {
         ASSERT_EQ(mPrompter.mShown.size(), 1);

@@ -103,7 +103,7 @@ TEST_F(FactoryRestoreTest, FailedWriteOrActivationStopsAndIsReported) {
   EXPECT_FALSE(fc.Restore(1));
   EXPECT_EQ(mPrompter.texts(), QStringList{CalText::Text(CalText::RestoreWriteFailed).arg("ZS")});
   // No activation after the failed write.
-  for (const CanMsg& m : mSpy->mFrames) EXPECT_NE(m.Id, 0u);
+  for (const CanMsg& m : mSpy->seen()) EXPECT_NE(m.Id, 0u);
 
   transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0"));
   mPrompter.mShown.clear();

@@ -117,7 +117,7 @@ TEST_F(BusScannerTest, EmptyBusAndEmptyRange) {
   BusScanner backwards = scanner(20, 10);
   mSpy->clear();
   EXPECT_TRUE(backwards.Scan().isEmpty());
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 TEST_F(BusScannerTest, ABabblingNodeDoesNotHoldTheSearch) {

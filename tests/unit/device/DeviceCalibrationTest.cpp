@@ -62,7 +62,7 @@ TEST_F(CalibrationTest, InputOffsetCodings) {
   mDMU.set(dtTXA, 1, 1, 3);
   EXPECT_THROW(mDMU.WriteInputOffsetInBar(3.0e6, err), eSendaro);
   EXPECT_THROW(mDMU.WriteInputOffsetInBar(std::nan(""), err), eSendaro);
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 TEST_F(CalibrationTest, AccessCodeAutozeroAndReset) {
@@ -74,7 +74,7 @@ TEST_F(CalibrationTest, AccessCodeAutozeroAndReset) {
 
   mDMU.set(dtTXB, 1);
   EXPECT_EQ(mDMU.WriteCalibrationAccessCode(data, err), 0);
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
   mDMU.set(dtNoDMU, 1);
   EXPECT_THROW(mDMU.WriteCalibrationAccessCode(data, err), eSendaro);
 

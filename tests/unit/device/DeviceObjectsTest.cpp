@@ -63,7 +63,7 @@ TEST_F(ObjectsTest, TemperatureByTypeAndRevision) {
   mDMU.set(dtTXB, 2);
   EXPECT_EQ(mDMU.GetTemperature(t, err), 0);
   EXPECT_EQ(t, -273.0);
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 
   mDMU.set(dtTXA, 1, 1, 3, "01.09");
   try {
@@ -72,7 +72,7 @@ TEST_F(ObjectsTest, TemperatureByTypeAndRevision) {
   } catch (const eSendaro& e) {
     EXPECT_EQ(e.message(), "Temperatur-Objekt wird erst ab Version 2 unterstützt!");
   }
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 TEST_F(ObjectsTest, TypeErrorsComeBeforeAnyTraffic) {
@@ -112,7 +112,7 @@ TEST_F(ObjectsTest, TypeErrorsComeBeforeAnyTraffic) {
       EXPECT_EQ(e.message(), c.message);
     }
   }
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 TEST_F(ObjectsTest, SettersCacheOnlyAnsweredWrites) {
@@ -217,7 +217,7 @@ TEST_F(ObjectsTest, NodeIdAndBitRateByType) {
     EXPECT_THROW(mDMU.SetNodeID(128), eSendaro);
     EXPECT_THROW(mDMU.SetBitRate(8), eSendaro);
   }
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
   EXPECT_EQ(mNodes[0]->value(0x20FF, 0x45), 20u);
 
   // M-7*: access code, value with length 1, closing write of 0.

@@ -14,7 +14,7 @@
 #include "sim/Simulation.h"
 
 // Records every frame on the simulated bus, whoever sends it. The bus runs on the bus thread: frames
-// arrive there, and onFrame (when set) is called there.
+// arrive there, and onFrame (when set) is called there; look at them through seen() or inside OnSim.
 class FrameSpy : public sim::SimEndpoint {
  public:
   explicit FrameSpy(sim::SimBus& bus) : mBus(bus) { mBus.attach(this); }
@@ -25,6 +25,11 @@ class FrameSpy : public sim::SimEndpoint {
   }
   std::function<void(const CanMsg&)> onFrame;
 
+  // The frames so far, taken under the bus's lock.
+  std::vector<CanMsg> seen() const {
+    std::lock_guard lock(mBus.mutex());
+    return mFrames;
+  }
   // Requests the master sent to node (0x600 + node).
   std::vector<CanMsg> requestsTo(uint8_t node) const {
     std::lock_guard lock(mBus.mutex());
@@ -110,7 +115,7 @@ class DeviceBusFixture : public SimBusFixture {
   void SetUp() override { mDMU.mTimeout = 30; }
   void TearDown() override {
     mSpy.reset();
-    mNodes.clear();
+    OnSim([this] { mNodes.clear(); });
     SimBusFixture::TearDown();
   }
 
@@ -124,50 +129,57 @@ class DeviceBusFixture : public SimBusFixture {
     mSpy = std::make_unique<FrameSpy>(sim::Simulation::instance().bus());
   }
 
+  // The node is built and set up under the bus's lock: the bus thread reaches it once it is attached.
+  // Changes to it afterwards go through OnSim as well.
   OddAnswerNode& addNode(uint8_t id, uint32_t vendor, const char* name) {
-    auto node = std::make_unique<OddAnswerNode>(sim::Simulation::instance().bus(), id);
-    node->setIdentity(vendor, 4711, 0x00020000, 100000 + id);
-    if (name)
-      node->setDeviceName(name);
-    else
-      node->remove(0x1008, 0);
-    OddAnswerNode& ref = *node;
-    mNodes.push_back(std::move(node));
-    return ref;
+    return *OnSim([&](sim::Simulation& simulation) {
+      auto node = std::make_unique<OddAnswerNode>(simulation.bus(), id);
+      node->setIdentity(vendor, 4711, 0x00020000, 100000 + id);
+      if (name)
+        node->setDeviceName(name);
+      else
+        node->remove(0x1008, 0);
+      mNodes.push_back(std::move(node));
+      return mNodes.back().get();
+    });
   }
 
   // The objects a connect reads from a TX-B family device: bar, range floats, decimals.
   OddAnswerNode& addTXB(uint8_t id, uint32_t vendor = kVendorIdORNA, const char* name = "TXB0") {
-    OddAnswerNode& n = addNode(id, vendor, name);
-    n.define(0x6131, 1, 0x004E0000);
-    n.define(0x6132, 1, 0, 1);
-    n.define(0x6148, 1, FloatBits(0.0f));
-    n.define(0x6149, 1, FloatBits(10.0f));
-    n.define(0x2302, 0, 0, 1);
-    n.define(0x1800, 2, 254, 1);
-    n.define(0x1800, 5, 100, 2);
-    n.define(0x2330, 0, 0, 1);
-    n.define(0x6130, 1, FloatBits(2.5f));
-    return n;
+    return *OnSim([&] {
+      OddAnswerNode& n = addNode(id, vendor, name);
+      n.define(0x6131, 1, 0x004E0000);
+      n.define(0x6132, 1, 0, 1);
+      n.define(0x6148, 1, FloatBits(0.0f));
+      n.define(0x6149, 1, FloatBits(10.0f));
+      n.define(0x2302, 0, 0, 1);
+      n.define(0x1800, 2, 254, 1);
+      n.define(0x1800, 5, 100, 2);
+      n.define(0x2330, 0, 0, 1);
+      n.define(0x6130, 1, FloatBits(2.5f));
+      return &n;
+    });
   }
 
   // The objects of a TX-A of the given revision (0xMMMMmmmm), three decimals, 0..16 bar.
   OddAnswerNode& addTXA(uint8_t id, uint32_t revision) {
-    OddAnswerNode& n = addNode(id, kVendorIdORNA, "TXA0");
-    n.setValue(0x1018, 3, revision);
-    n.define(0x6131, 1, 0x004E0000);
-    n.define(0x6132, 1, 3, 1);
-    n.define(0x9148, 1, 0);
-    n.define(0x9149, 1, 16000);
-    n.define(0x2302, 0, 0x80, 1);
-    n.define(0x2001, 0, 0x80, 1);
-    n.define(0x61A0, 1, 100, 1);
-    n.define(0x61A1, 1, FloatBits(2.5f));
-    n.define(0x1800, 2, 254, 1);
-    n.define(0x1800, 5, 1000, 2);
-    n.define(0x9130, 1, 12345);
-    n.define(0x9130, 2, 2250);
-    return n;
+    return *OnSim([&] {
+      OddAnswerNode& n = addNode(id, kVendorIdORNA, "TXA0");
+      n.setValue(0x1018, 3, revision);
+      n.define(0x6131, 1, 0x004E0000);
+      n.define(0x6132, 1, 3, 1);
+      n.define(0x9148, 1, 0);
+      n.define(0x9149, 1, 16000);
+      n.define(0x2302, 0, 0x80, 1);
+      n.define(0x2001, 0, 0x80, 1);
+      n.define(0x61A0, 1, 100, 1);
+      n.define(0x61A1, 1, FloatBits(2.5f));
+      n.define(0x1800, 2, 254, 1);
+      n.define(0x1800, 5, 1000, 2);
+      n.define(0x9130, 1, 12345);
+      n.define(0x9130, 2, 2250);
+      return &n;
+    });
   }
 
   TestDMU mDMU;

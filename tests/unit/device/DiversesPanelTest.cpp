@@ -84,8 +84,8 @@ TEST_F(DiversesPanelTest, RawFrameReadsEveryByteField) {
                              QStringLiteral("0"), QStringLiteral("0")};
   mSpy->clear();
   EXPECT_EQ(panel.SendRawFrame(QStringLiteral("7E5"), 3, bytes), CAN_ERR_OK);
-  ASSERT_EQ(mSpy->mFrames.size(), 1u);
-  const CanMsg& m = mSpy->mFrames.front();
+  ASSERT_EQ(mSpy->seen().size(), 1u);
+  const CanMsg m = mSpy->seen().front();
   EXPECT_EQ(m.Id, 0x7E5u);
   EXPECT_EQ(m.MsgType, MSGTYPE_STANDARD);
   EXPECT_EQ(m.Len, 3);
@@ -100,7 +100,7 @@ TEST_F(DiversesPanelTest, RawFrameReadsEveryByteField) {
   EXPECT_THROW(panel.SendRawFrame(QStringLiteral("7E5"), 3, emptyHidden), eSendaro);
   EXPECT_THROW(panel.SendRawFrame(QStringLiteral("7E5"), 3, tooBig), eSendaro);
   EXPECT_THROW(panel.SendRawFrame(QStringLiteral("800"), 3, bytes), eSendaro);
-  EXPECT_TRUE(mSpy->mFrames.empty());
+  EXPECT_TRUE(mSpy->seen().empty());
 }
 
 TEST(DiversesConversionTest, FloatHexBothWays) {

@@ -47,12 +47,14 @@ class CustomerToolsTest : public DeviceBusFixture {
   sim::SimTransmitter& device(uint8_t id) { return *dynamic_cast<sim::SimTransmitter*>(node(id)); }
   // A TX-B configured for the customer: 0xFD in the three cells, and a PDO carrying 34 12 05 80.
   void configure(uint8_t id, uint8_t at1E = 0xFD) {
-    sim::SimTransmitter& d = device(id);
-    d.setMemoryByte(0, 0x01, 0xFD);
-    d.setMemoryByte(0, 0x1E, at1E);
-    d.setMemoryByte(0, 0x8A, 0xFD);
-    d.define(0x2500, 0, 0x80051234, 4, sim::SimCanOpenNode::Access::ReadOnly);
-    d.setValue(0x1A00, 1, 0x25000020);
+    OnSim([&] {
+      sim::SimTransmitter& d = device(id);
+      d.setMemoryByte(0, 0x01, 0xFD);
+      d.setMemoryByte(0, 0x1E, at1E);
+      d.setMemoryByte(0, 0x8A, 0xFD);
+      d.define(0x2500, 0, 0x80051234, 4, sim::SimCanOpenNode::Access::ReadOnly);
+      d.setValue(0x1A00, 1, 0x25000020);
+    });
   }
   // Starts a node and lets it send its PDO every 5 ms.
   void sendPdosFrom(uint8_t id) {
@@ -72,7 +74,7 @@ TEST_F(CustomerToolsTest, ConfiguredDeviceShowsItsOwnPdoAmidForeignTraffic) {
   openDevices(QStringLiteral("1=TXB,foreign=2;2=TXB,pressure=5"));
   configure(1);
   sendPdosFrom(2);
-  Chatter chatter(sim::Simulation::instance().bus(), node(1)->bitRate());
+  Chatter chatter(sim::Simulation::instance().bus(), OnSim([this] { return node(1)->bitRate(); }));
   const QStringList expected = {QStringLiteral("Adr. 0x01: 0xFD"),        QStringLiteral("Adr. 0x1E: 0xFD"),
                                 QStringLiteral("Adr. 0x8A: 0xFD"),        QString(),
                                 QStringLiteral("Programmierung ist OK!"), QStringLiteral("PDO:     0x1234"),
@@ -80,9 +82,10 @@ TEST_F(CustomerToolsTest, ConfiguredDeviceShowsItsOwnPdoAmidForeignTraffic) {
   EXPECT_EQ(run(1), expected);
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
   // The remote request goes out as a remote frame of four bytes on the PDO's identifier.
-  const auto rtr = std::find_if(mSpy->mFrames.begin(), mSpy->mFrames.end(),
-                                [](const CanMsg& m) { return m.MsgType == MSGTYPE_RTR; });
-  ASSERT_NE(rtr, mSpy->mFrames.end());
+  const std::vector<CanMsg> frames = mSpy->seen();
+  const auto rtr =
+      std::find_if(frames.begin(), frames.end(), [](const CanMsg& m) { return m.MsgType == MSGTYPE_RTR; });
+  ASSERT_NE(rtr, frames.end());
   EXPECT_EQ(rtr->Id, 0x181u);
   EXPECT_EQ(rtr->Len, 4);
 }
@@ -115,8 +118,8 @@ TEST_F(CustomerToolsTest, AbsentNodeShowsDashesAndZerosDespiteBabbleAndOtherPdos
   // Node ID 0 would start every node: refused before anything is sent.
   mSpy->clear();
   EXPECT_THROW(run(0), eSendaro);
-  EXPECT_TRUE(
-      std::none_of(mSpy->mFrames.begin(), mSpy->mFrames.end(), [](const CanMsg& m) { return m.Id == 0; }));
+  const std::vector<CanMsg> frames = mSpy->seen();
+  EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const CanMsg& m) { return m.Id == 0; }));
 }
 
 TEST_F(CustomerToolsTest, WriteListSkipsIncompleteRowsAndChecksEveryCellFirst) {
@@ -134,8 +137,8 @@ TEST_F(CustomerToolsTest, WriteListSkipsIncompleteRowsAndChecksEveryCellFirst) {
                                        {QStringLiteral("C3"), QStringLiteral("1")}};
   EXPECT_TRUE(tEepromWriteList(mDMU, mPrompter).Write(rows).isEmpty());
   EXPECT_EQ(written(), (QList<int>{0xC0, 0xC3}));
-  EXPECT_EQ(device(1).memoryByte(0, 0xC0), 0x5A);
-  EXPECT_EQ(device(1).memoryByte(0, 0xC3), 0x01);
+  EXPECT_EQ(OnSim([this] { return device(1).memoryByte(0, 0xC0); }), 0x5A);
+  EXPECT_EQ(OnSim([this] { return device(1).memoryByte(0, 0xC3); }), 0x01);
   EXPECT_TRUE(mPrompter.mShown.isEmpty());
 
   // A cell that is not a hexadecimal byte stops the list before its first pair is written.

@@ -40,7 +40,7 @@ class BootloaderProtocol : public SimBusFixture {
   sim::SimBootloader& device() { return node(7)->bootloader(); }
   sim::SimBus& bus() { return sim::Simulation::instance().bus(); }
   void TearDown() override {
-    bus().refuseWrites(0);
+    OnSim([this] { bus().refuseWrites(0); });
     SimBusFixture::TearDown();
   }
 
@@ -52,15 +52,16 @@ class BootloaderProtocol : public SimBusFixture {
 TEST_F(BootloaderProtocol, SetControlByteSendsPointerLittleEndianAndTheControlByte) {
   FrameRecorder rec(bus());
   ASSERT_EQ(mProtocol.SetControlByte(0x123456, 0x1D, mCanErr), SDO_OK);
-  ASSERT_GE(rec.frames.size(), 2u);
-  const CanMsg& req = rec.frames[0];
+  const std::vector<CanMsg> frames = rec.seen();
+  ASSERT_GE(frames.size(), 2u);
+  const CanMsg& req = frames[0];
   EXPECT_EQ(req.Id, 0x00000004u);
   EXPECT_EQ(req.MsgType, MSGTYPE_EXTENDED);
   ASSERT_EQ(req.Len, 8);
   const uint8_t expected[8] = {0x56, 0x34, 0x12, 0x00, 0x1D, 0x00, 0x00, 0x00};
   EXPECT_TRUE(std::equal(expected, expected + 8, req.Data));
-  EXPECT_EQ(device().pointer(), 0x123456u);
-  EXPECT_EQ(device().control(), 0x1D);
+  EXPECT_EQ(OnSim([this] { return device().pointer(); }), 0x123456u);
+  EXPECT_EQ(OnSim([this] { return device().control(); }), 0x1D);
 
   uint32_t pointer = 0;
   uint8_t control = 0;
@@ -79,15 +80,16 @@ TEST_F(BootloaderProtocol, EachRequestHasItsIdentifierAndLength) {
   ASSERT_EQ(mProtocol.GetControlByte(pointer, control, mCanErr), SDO_OK);
   ASSERT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);
   std::vector<std::pair<uint32_t, int>> requests, answers;
-  for (const CanMsg& m : rec.frames) {
+  const std::vector<CanMsg> frames = rec.seen();
+  for (const CanMsg& m : frames) {
     ASSERT_EQ(m.MsgType, MSGTYPE_EXTENDED);
     (m.Id & 0x10000000 ? answers : requests).push_back({m.Id, m.Len});
   }
   EXPECT_EQ(requests, (std::vector<std::pair<uint32_t, int>>{{4, 8}, {5, 8}, {6, 0}, {7, 0}}));
   EXPECT_EQ(answers, (std::vector<std::pair<uint32_t, int>>{
                          {0x10000004, 0}, {0x10000005, 0}, {0x10000004, 8}, {0x10000005, 8}}));
-  ASSERT_EQ(rec.frames.size(), 8u);
-  EXPECT_TRUE(std::equal(sent, sent + 8, rec.frames[2].Data));  // the eight bytes in order
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_TRUE(std::equal(sent, sent + 8, frames[2].Data));  // the eight bytes in order
 }
 
 TEST_F(BootloaderProtocol, DataBytesAreWrittenAndReadBackWithAutoIncrement) {
@@ -105,7 +107,7 @@ TEST_F(BootloaderProtocol, DataBytesAreWrittenAndReadBackWithAutoIncrement) {
 }
 
 TEST_F(BootloaderProtocol, OnlyAFittingAnswerEndsTheWait) {
-  node(7)->faults().silent = true;  // only the responder answers
+  OnSim([this] { node(7)->faults().silent = true; });  // only the responder answers
   Responder responder(bus());
   const CanMsg good = Frame(0x10000004, MSGTYPE_EXTENDED, 0);
   const struct {
@@ -118,49 +120,55 @@ TEST_F(BootloaderProtocol, OnlyAFittingAnswerEndsTheWait) {
       {"answer of the data kind", Frame(0x10000005, MSGTYPE_EXTENDED, 0)},
   };
   for (const auto& s : strays) {
-    responder.answers = {s.answer};
+    OnSim([&] { responder.answers = {s.answer}; });
     EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_TIMEOUT) << s.what;
-    responder.answers = {s.answer, good};
+    OnSim([&] { responder.answers = {s.answer, good}; });
     EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_OK) << s.what;
   }
   // A read takes only an answer that carries what it reads: an acknowledgement of a write (no data)
   // left over from an earlier exchange does not end it.
   uint8_t data[8];
-  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0)};
+  OnSim([&] { responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0)}; });
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
-  responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0), Frame(0x10000005, MSGTYPE_EXTENDED, 8)};
+  OnSim([&] {
+    responder.answers = {Frame(0x10000005, MSGTYPE_EXTENDED, 0), Frame(0x10000005, MSGTYPE_EXTENDED, 8)};
+  });
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);
   uint32_t pointer = 0;
   uint8_t control = 0;
-  responder.answers = {Frame(0x10000004, MSGTYPE_EXTENDED, 0)};
+  OnSim([&] { responder.answers = {Frame(0x10000004, MSGTYPE_EXTENDED, 0)}; });
   EXPECT_EQ(mProtocol.GetControlByte(pointer, control, mCanErr), SDO_TIMEOUT);
 }
 
 TEST_F(BootloaderProtocol, AnAnswerQueuedBeforeTheRequestIsNotTakenForItsAnswer) {
   // The device answered an earlier read late: that answer waits in the queue when the next read goes
   // out, and must not pass for the answer to it.
-  node(7)->faults().silent = true;
+  OnSim([this] { node(7)->faults().silent = true; });
   Responder late(bus());
   CanMsg stale = Frame(0x10000005, MSGTYPE_EXTENDED, 8);
   stale.Data[0] = 0xEE;
-  late.answers = {stale};
+  OnSim([&] { late.answers = {stale}; });
   uint8_t data[8] = {};
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_OK);  // answered at once: queue holds nothing more
   // Now the stale answer sits in the queue before the request.
-  bus().send(nullptr, stale);
-  late.answers.clear();
+  OnSim([&] {
+    bus().send(nullptr, stale);
+    late.answers.clear();
+  });
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
 }
 
 TEST_F(BootloaderProtocol, TheWaitEndsWhileForeignFramesKeepArriving) {
-  node(7)->faults().silent = true;
-  node(7)->faults().babble = true;
+  OnSim([this] {
+    node(7)->faults().silent = true;
+    node(7)->faults().babble = true;
+  });
   uint8_t data[8];
   EXPECT_EQ(mProtocol.GetDataBytes(data, mCanErr), SDO_TIMEOUT);
 }
 
 TEST_F(BootloaderProtocol, ARefusedSendGivesTheDriverCodeAndAwaitsNothing) {
-  bus().refuseWrites(CAN_ERR_BUSOFF);
+  OnSim([this] { bus().refuseWrites(CAN_ERR_BUSOFF); });
   EXPECT_EQ(mProtocol.SetControlByte(0x200, 0x1C, mCanErr), SDO_DRIVER_ERROR);
   EXPECT_EQ(mCanErr, CAN_ERR_BUSOFF);
 }
@@ -168,7 +176,7 @@ TEST_F(BootloaderProtocol, ARefusedSendGivesTheDriverCodeAndAwaitsNothing) {
 TEST_F(BootloaderProtocol, ManualTransmissionLines) {
   EXPECT_EQ(mManual.SetControlByteClick(QStringLiteral("1234567"), cbAUTO_ERASE | cbAUTO_INC | cbACK),
             " SetControlByte erfolgreich");
-  EXPECT_EQ(device().pointer(), 0x234567u);
+  EXPECT_EQ(OnSim([this] { return device().pointer(); }), 0x234567u);
   EXPECT_EQ(mManual.GetControlByteClick(), " Control-Byte: Adr. $234567  Status $1C");
 
   ASSERT_EQ(mManual.SetControlByteClick(QStringLiteral("F00000"), cbProgram), " SetControlByte erfolgreich");
@@ -180,14 +188,14 @@ TEST_F(BootloaderProtocol, ManualTransmissionLines) {
 }
 
 TEST_F(BootloaderProtocol, ManualTransmissionFailures) {
-  node(7)->faults().silent = true;
+  OnSim([this] { node(7)->faults().silent = true; });
   EXPECT_EQ(mManual.GetControlByteClick(), " Timeout Error beim Schreiben des Controlbytes");
   EXPECT_EQ(mManual.SetControlByteClick(QStringLiteral("0"), 0),
             " Timeout Error beim Schreiben des Controlbytes");
   EXPECT_EQ(mManual.GetDataBytesClick(), " Timeout Error");
   EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("0")), " Timeout Error");
 
-  bus().refuseWrites(CAN_ERR_BUSOFF);
+  OnSim([this] { bus().refuseWrites(CAN_ERR_BUSOFF); });
   const QString driverLine = QLatin1Char(' ') + tCANopenPEAK::DecodePEAKError(CAN_ERR_BUSOFF);
   EXPECT_EQ(mManual.GetControlByteClick(), driverLine);
   EXPECT_EQ(mManual.SetDataBytesClick(QStringLiteral("1")), driverLine);

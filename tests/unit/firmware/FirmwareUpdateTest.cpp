@@ -23,10 +23,20 @@ class FirmwareUpdate : public SimBusFixture {
     ASSERT_TRUE(mDir.isValid());
   }
   void TearDown() override {
-    sim::Simulation::instance().bus().refuseWrites(0);
+    OnSim([](sim::Simulation& s) { s.bus().refuseWrites(0); });
     SimBusFixture::TearDown();
   }
   sim::SimBootloader& device() { return node(1)->bootloader(); }
+  // The bootloader's state, looked at while the bus thread stands still.
+  bool running() {
+    return OnSim([this] { return device().running(); });
+  }
+  uint8_t flag() {
+    return OnSim([this] { return device().flag(); });
+  }
+  void powerCycle() {
+    OnSim([this] { node(1)->powerCycle(); });
+  }
   // Writes a HEX file and queues it as the answer of the next file dialog.
   QString offerFile(const QString& name, const QByteArray& text) {
     const QString path = mDir.filePath(name);
@@ -117,16 +127,21 @@ TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
                                                                       : "switch the device off and on"));
   }
   ResourceHandler.mLanguageId = 1;
-  for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(device().read(a), mMemory[a]) << a;
-  EXPECT_EQ(device().flag(), 0x00);
+  const std::vector<uint8_t> flash = OnSim([this] {
+    std::vector<uint8_t> bytes;
+    for (uint32_t a = 0x0200; a < 0x8000; ++a) bytes.push_back(device().read(a));
+    return bytes;
+  });
+  for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(flash[a - 0x0200], mMemory[a]) << a;
+  EXPECT_EQ(flag(), 0x00);
   EXPECT_EQ(mPositions.front(), 0x0200);
   EXPECT_EQ(mPositions.back(), 0x0200);
   EXPECT_EQ(std::count(mPositions.begin(), mPositions.end(), 0x7FF8), 2);
 
   // The device keeps its bootloader until it is switched off and on again.
-  EXPECT_TRUE(device().running());
-  node(1)->powerCycle();
-  EXPECT_FALSE(device().running());
+  EXPECT_TRUE(running());
+  powerCycle();
+  EXPECT_FALSE(running());
   EXPECT_TRUE(applicationAnswers());
 }
 
@@ -154,25 +169,27 @@ TEST_F(FirmwareUpdate, AFailedPassLeavesTheDeviceInItsBootloaderAndCanBeRepeated
     openBus(QStringLiteral("1=TXB"));
     mLines.clear();
     mPrompter.mShown.clear();
-    c.inject(device());
+    OnSim([&] { c.inject(device()); });
 
     EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::ProgrammingFailed);
     EXPECT_TRUE(mLines.contains(c.line)) << mLines.join('\n').toStdString();
     EXPECT_EQ(mLines.last(), tFirmwareUpdate::FailedText());
     EXPECT_EQ(mPrompter.texts(), QStringList(tFirmwareUpdate::FailedText().trimmed()));
-    EXPECT_EQ(device().flag(), 0xFF);
-    node(1)->powerCycle();
-    EXPECT_TRUE(device().running());  // a half-written image never starts
+    EXPECT_EQ(flag(), 0xFF);
+    powerCycle();
+    EXPECT_TRUE(running());  // a half-written image never starts
 
     // Once the fault is gone the same flow finishes the job; the SDO write of the flag now gets no
     // answer, since the device already runs its bootloader.
-    sim::Simulation::instance().bus().refuseWrites(0);
-    device().faults() = {};
+    OnSim([this](sim::Simulation& s) {
+      s.bus().refuseWrites(0);
+      device().faults() = {};
+    });
     mPrompter.mShown.clear();
     EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::Done);
     EXPECT_EQ(mPrompter.texts(), QStringList({mDMU.DecodeErrorMessage(SDO_TIMEOUT, 0, 0),
                                               tFirmwareUpdate::SuccessText().trimmed()}));
-    node(1)->powerCycle();
+    powerCycle();
     EXPECT_TRUE(applicationAnswers());
   }
 }
@@ -180,21 +197,21 @@ TEST_F(FirmwareUpdate, AFailedPassLeavesTheDeviceInItsBootloaderAndCanBeRepeated
 TEST_F(FirmwareUpdate, ADeviceThatNeverAnswersIsReportedAsUnchanged) {
   offerFirmware();
   ASSERT_TRUE(mUpdate.btnLoadHexFileClick());
-  node(1)->faults().silent = true;
+  OnSim([this] { node(1)->faults().silent = true; });
   EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::NotEntered);
   EXPECT_EQ(mLines, QStringList({" Timeout Error beim Schreiben des Controlbytes",
                                  tFirmwareUpdate::NotEnteredText()}));
   EXPECT_EQ(mPrompter.texts(), QStringList({mDMU.DecodeErrorMessage(SDO_TIMEOUT, 0, 0),
                                             tFirmwareUpdate::NotEnteredText().trimmed()}));
   EXPECT_FALSE(mPrompter.texts().join('\n').contains(tFirmwareUpdate::FailedText().trimmed()));
-  EXPECT_EQ(device().flag(), 0x00);
-  EXPECT_FALSE(device().running());
+  EXPECT_EQ(flag(), 0x00);
+  EXPECT_FALSE(running());
 }
 
 TEST_F(FirmwareUpdate, ADisableThatFailsIsReported) {
   offerFirmware();
   ASSERT_TRUE(mUpdate.btnLoadHexFileClick());
-  device().faults().silentFrom = 0xF00000;
+  OnSim([this] { device().faults().silentFrom = 0xF00000; });
   EXPECT_EQ(mUpdate.btnProgrammierenClick(), tFlowResult::DisableFailed);
   EXPECT_EQ(mLines.mid(mLines.size() - 2),
             QStringList({" Timeout Error bei Adr. $F000F0", tFirmwareUpdate::DisableFailedText()}));
@@ -202,7 +219,7 @@ TEST_F(FirmwareUpdate, ADisableThatFailsIsReported) {
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
   EXPECT_EQ(mPrompter.mShown[0].text, tFirmwareUpdate::DisableFailedText().trimmed());
-  EXPECT_EQ(device().flag(), 0xFF);
+  EXPECT_EQ(flag(), 0xFF);
 }
 
 // Remembers what the file dialog was asked to show.

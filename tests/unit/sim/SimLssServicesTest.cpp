@@ -52,24 +52,24 @@ TEST_F(SimLss, ConfigurationServicesConfirmAndStoreIntoTheDeviceCells) {
     EXPECT_EQ(confirmation(0x13, 0, 4), 0);  // 125 kbit/s
     sim::SimTransmitter* t = transmitter(1);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->memoryByte(0, c.nodeCell), 1);  // configured, not stored
-    EXPECT_EQ(t->memoryByte(0, c.rateCell), 3);
+    EXPECT_EQ(OnSim([&] { return t->memoryByte(0, c.nodeCell); }), 1);  // configured, not stored
+    EXPECT_EQ(OnSim([&] { return t->memoryByte(0, c.rateCell); }), 3);
 
     EXPECT_EQ(confirmation(0x17), 0);
-    EXPECT_EQ(t->memoryByte(0, c.nodeCell), 9);
-    EXPECT_EQ(t->memoryByte(0, c.rateCell), 4);
-    EXPECT_EQ(t->nodeId(), 1);  // the node ID waits for the reset
+    EXPECT_EQ(OnSim([&] { return t->memoryByte(0, c.nodeCell); }), 9);
+    EXPECT_EQ(OnSim([&] { return t->memoryByte(0, c.rateCell); }), 4);
+    EXPECT_EQ(OnSim([&] { return t->nodeId(); }), 1);  // the node ID waits for the reset
 
     lss(0x15, 10);  // activate bit timing, 10 ms switch delay: the node leaves the 250 kbit/s bus
-    EXPECT_EQ(t->bitRateIndex(), 4);
+    EXPECT_EQ(OnSim([&] { return t->bitRateIndex(); }), 4);
     uint32_t data = 0, err = 0;
     mAdapter.mNodeID = 1;
     mAdapter.mTimeout = 20;
     EXPECT_EQ(mAdapter.RW_Object(atRead, 0x1018, 1, data, err, 0), SDO_TIMEOUT);
 
-    t->powerCycle();  // starts from its memory
-    EXPECT_EQ(t->nodeId(), 9);
-    EXPECT_EQ(t->bitRateIndex(), 4);
+    OnSim([&] { t->powerCycle(); });  // starts from its memory
+    EXPECT_EQ(OnSim([&] { return t->nodeId(); }), 9);
+    EXPECT_EQ(OnSim([&] { return t->bitRateIndex(); }), 4);
     TearDown();
   }
 }
@@ -85,11 +85,11 @@ TEST_F(SimLss, ConfiguredNodeIdLastsUntilThePowerGoes) {
   for (const uint8_t id : {uint8_t(1), uint8_t(9)}) {  // NMT reset node, then again under the new ID
     mAdapter.mNodeID = id;
     ASSERT_EQ(mAdapter.ResetNode(), 0u);
-    EXPECT_EQ(t->nodeId(), 9);
+    EXPECT_EQ(OnSim([&] { return t->nodeId(); }), 9);
     EXPECT_EQ(read(9, 0x1018, 1), 0x2E5u);
   }
-  t->powerCycle();  // never stored: the node starts with its stored node ID
-  EXPECT_EQ(t->nodeId(), 1);
+  OnSim([&] { t->powerCycle(); });  // never stored: the node starts with its stored node ID
+  EXPECT_EQ(OnSim([&] { return t->nodeId(); }), 1);
   EXPECT_EQ(read(1, 0x1018, 1), 0x2E5u);
 }
 
