@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "CliTestSupport.h"
 
@@ -59,7 +58,7 @@ TEST(CliConventions, OptionsWithEqualsAndGlobalOptionsAfterTheCommand) {
   const QStringList cases[] = {
       {"--channel=sim:7=FOREIGN", "--node=7", "sdo", "read", "1018", "1"},
       {"--channel", "sim:7=FOREIGN", "sdo", "read", "1018", "1", "--node", "7"},
-      {"sdo", "read", "--node=7", "--timeout=50", "1018", "1", "--channel=sim:7=FOREIGN"},
+      {"sdo", "read", "--node=7", "--timeout=2000", "1018", "1", "--channel=sim:7=FOREIGN"},
   };
   for (const QStringList& args : cases) {
     const CliRun r = RunCli(args);
@@ -159,7 +158,7 @@ TEST(CliMonitor, ListsTheFramesOfTheBusAsCandumpOrDecoded) {
     monitor.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), args);
     ASSERT_TRUE(monitor.waitForStarted());
     // Another program's exchange on the shared bus, until the monitor has seen it.
-    for (int i = 0; i < 20 && !monitor.waitForFinished(250); ++i)
+    for (int i = 0; i < 80 && !monitor.waitForFinished(250); ++i)
       bus.run({"--node", "7", "sdo", "read", "1018", "1"});
     ASSERT_TRUE(monitor.state() == QProcess::NotRunning || monitor.waitForFinished(5000));
     EXPECT_EQ(monitor.exitCode(), 0) << monitor.readAllStandardError().toStdString();
@@ -180,7 +179,10 @@ TEST(CliMonitor, ListsTheFramesOfTheBusAsCandumpOrDecoded) {
   QProcess endless;
   endless.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), {"--channel", bus.channel, "monitor"});
   ASSERT_TRUE(endless.waitForStarted());
-  QThread::msleep(300);
+  // Once it lists a frame it is running (its Ctrl-C handling too), however long its start took.
+  for (int i = 0; i < 40 && !endless.waitForReadyRead(250); ++i)
+    bus.run({"--node", "7", "sdo", "read", "1018", "1"});
+  ASSERT_GT(endless.bytesAvailable(), 0) << "the monitor listed no frame";
   ::kill(pid_t(endless.processId()), SIGINT);
   ASSERT_TRUE(endless.waitForFinished(5000));
   EXPECT_EQ(endless.exitCode(), 130);

@@ -101,7 +101,7 @@ TEST(CliEveryCommand, JsonOnBothStreamsAndANodeInEveryDeviceResult) {
     int exitCode;
     bool deviceResult;  // every object on stdout carries "node"
   } cases[] = {
-      {{"scan", "--scan-timeout", "20"}, 0, true},
+      {{"scan", "--scan-timeout", "1000"}, 0, true},  // present nodes answer well within it
       {{"info"}, 0, true},
       {{"pressure", "--count", "2", "--interval", "0"}, 0, true},
       {{"sdo", "read", "1018", "1"}, 0, true},

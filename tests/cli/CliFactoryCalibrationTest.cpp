@@ -28,7 +28,7 @@ class Cli {
     mProcess.setProcessEnvironment(env);
     mProcess.start(
         QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-        QStringList{"--lang", "en", "--timeout", "100", "--channel", bus.channel, "--json"} + args);
+        QStringList{"--lang", "en", "--timeout", "2000", "--channel", bus.channel, "--json"} + args);
     mProcess.waitForStarted();
   }
   // Reads stderr up to the next prompt; every object read on the way is kept in `messages`.
@@ -197,7 +197,7 @@ TEST(CliFactoryCalibration, ScaleWaitsForEachPressureAndStores) {
   bus.control("pressure 1 0.2");
   QProcess p;
   p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-          {"--lang", "en", "--timeout", "100", "--channel", bus.channel, "--json", "scale", "--low",
+          {"--lang", "en", "--timeout", "2000", "--channel", bus.channel, "--json", "scale", "--low",
            "0.2:0.25", "--high", "9.8:9.7", "--wait", "20000"});
   // Point 1 is taken at once; point 2 when the controller has reached the high pressure.
   QString err;

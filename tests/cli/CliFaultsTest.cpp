@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -66,12 +65,10 @@ TEST(CliFaults, ADumpFileIsReadBoundedAndOnlyFromARegularFile) {
                {fifo, "is not a regular file"},
                {big, "more than 65536 bytes"}};
   for (const auto& c : cases) {
-    QElapsedTimer t;
-    t.start();
-    const CliRun r = RunCli({"--lang", "en", "--channel", kBus, "eeprom", "write", c.file}, 10000);
+    // A read that never ends (/dev/zero, a pipe nobody writes) would show as "timed out".
+    const CliRun r = RunCli({"--lang", "en", "--channel", kBus, "eeprom", "write", c.file});
     EXPECT_EQ(r.exitCode, 1) << c.file.toStdString() << "\n" << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
-    EXPECT_LT(t.elapsed(), 5000);
   }
 }
 

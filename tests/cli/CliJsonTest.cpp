@@ -54,7 +54,7 @@ const QString kDemo = QStringLiteral("sim:1=TXB;2=TXA,rev=02.00;7=FOREIGN");
 }  // namespace
 
 TEST(CliJson, ScanRows) {
-  const CliRun r = RunJson({"--channel", kDemo, "scan", "--scan-timeout", "30"});
+  const CliRun r = RunJson({"--channel", kDemo, "scan", "--scan-timeout", "1000"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const auto rows = Objects(r.out);
   ASSERT_EQ(rows.size(), 3);

@@ -191,7 +191,7 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
 // shows what it read itself.
 TEST_F(PressureDisplayTest, TicksDuringAJobAreQueuedOnceNotSkipped) {
   auto& w = Connected(1);
-  w.mDMU->mTimeout = 500;
+  w.mDMU->mTimeout = 3000;  // far beyond the slow answers, however busy the machine
   OnSim([&] {
     Node(1)->faults().lateMs = 80;
     Transmitter(1)->setAppliedPressureBar(5.0);

@@ -264,6 +264,7 @@ TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
 // A tick that comes while a slow exchange runs is recorded after it, with a value of its own.
 TEST_F(SchreiberPageTest, ATickDuringASlowExchangeIsRecordedAfterIt) {
   auto& w = Connected(1);
+  w.mDMU->mTimeout = 3000;  // far beyond the slow answers, however busy the machine
   OnSim([&] {
     Node(1)->faults().lateMs = 50;
     Transmitter(1)->setAppliedPressureBar(6.0);

@@ -28,6 +28,25 @@ class SearchDialogTest : public GuiFixture {
   ScriptedPrompter& mPump = mPrompter;
 };
 
+// Counts the SDO requests to one node on the simulated bus.
+class RequestCount : public sim::SimEndpoint {
+ public:
+  explicit RequestCount(uint8_t pNode) : mId(0x600u + pNode) {
+    OnSim([this](sim::Simulation& s) { s.bus().attach(this); });
+  }
+  ~RequestCount() override {
+    OnSim([this](sim::Simulation& s) { s.bus().detach(this); });
+  }
+  void receive(const CanMsg& msg) override { mCount += msg.Id == mId; }
+  int count() const {
+    return OnSim([this] { return mCount; });
+  }
+
+ private:
+  uint32_t mId;
+  int mCount = 0;
+};
+
 }  // namespace
 
 TEST_F(SearchDialogTest, PresentAndForeignNodesAreListedAndCopied) {
@@ -81,9 +100,11 @@ TEST_F(SearchDialogTest, NoAnswerLeavesTheGridEmptyAndADoubleClickEndsWithNoNode
 }
 
 TEST_F(SearchDialogTest, ExitDuringTheScanKeepsTheRowsFoundSoFar) {
-  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
-  // Node 5 answers slowly: its identification is still running when the first row shows.
-  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=30;9=TXB"));
+  // Node 5 answers slowly: its identification is still running when the first row shows. Its answers
+  // come well within the search's time-out, and its identification takes far longer than the window
+  // needs to see the first row, however busy the machine.
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\nTimeoutSearch=2000\n"));
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=200;9=TXB"));
   const uint16_t timeout = w.mDMU->mTimeout;
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
     d.SpeedButtonStartSearchClick();
@@ -128,8 +149,9 @@ TEST_F(SearchDialogTest, TheChosenNodeIsConnectedByTheMainWindow) {
 }
 
 TEST_F(SearchDialogTest, EscapeDuringTheScanStopsItAndReturnsNoNode) {
-  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\n"));
-  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=30;9=TXB"));
+  // As above: node 5 is being identified, slowly, when the first row shows.
+  WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=12\nTimeoutSearch=2000\n"));
+  auto& w = OpenBus(QStringLiteral("sim:2=TXB;5=TXB,late=200;9=TXB"));
   const int node = Search(w, [&](TFormSlaveSuchen& d) {
     d.SpeedButtonStartSearchClick();
     ASSERT_TRUE(WaitUntil([&] { return d.ui.StringGrid->item(0, 0) != nullptr; }));
@@ -151,17 +173,20 @@ TEST_F(SearchDialogTest, AStopDuringASlowIdentificationTakesEffectAtOnce) {
       [](TFormSlaveSuchen& d) { d.close(); },
   };
   for (const auto& stop : stops) {
-    WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\nTimeoutSearch=100\n"));
-    auto& w = OpenBus(QStringLiteral("sim:3=TXB,late=30;5=TXB"));
+    // Node 3 answers slowly, but well within the search's time-out.
+    WriteIni(QStringLiteral("[Global]\nLanguage=1\nStartSearch=1\nEndSearch=6\nTimeoutSearch=1000\n"));
+    auto& w = OpenBus(QStringLiteral("sim:3=TXB,late=100;5=TXB"));
+    RequestCount toNode3(3);
     Search(w, [&](TFormSlaveSuchen& d) {
       d.SpeedButtonStartSearchClick();
       ASSERT_TRUE(
           WaitUntil([&] { return d.ui.SpeedButtonStartSearch->text().endsWith(QStringLiteral(" 3/6")); }));
-      const auto stopped = std::chrono::steady_clock::now();
       stop(d);
+      // At most the exchange that was starting when the stop came goes out, not the rest of the
+      // identification.
+      const int atStop = toNode3.count();
       ASSERT_TRUE(WaitUntil([&] { return !w.jobs().active(); }));
-      EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(500))
-          << "the identification went on after the stop";
+      EXPECT_LE(toNode3.count(), atStop + 1) << "the identification went on after the stop";
       EXPECT_EQ(d.ui.StringGrid->item(0, 0), nullptr) << "node 3 is not identified to its end";
       EXPECT_EQ(d.State(), TFormSlaveSuchen::csIdle);
     });

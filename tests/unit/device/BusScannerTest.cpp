@@ -131,10 +131,11 @@ TEST_F(BusScannerTest, ABabblingNodeDoesNotHoldTheSearch) {
 }
 
 TEST_F(BusScannerTest, ACancelTakesEffectBeforeTheNextExchangeOfAnIdentification) {
-  // A slow node: each exchange of its identification takes most of a time-out.
+  // A slow node: each exchange of its identification takes a while, far less than a time-out, so that a
+  // busy machine cannot turn one into a time-out.
   openDevices(QStringLiteral("3=TXB,late=20;4=TXB"));
   BusScanner s = scanner(1, 5);
-  s.setTimeout(60);
+  s.setTimeout(600);
   tCancelToken token;
   tCancelToken::Scope job(&token);
   // The user cancels while the second exchange of the identification runs (probe and two requests).

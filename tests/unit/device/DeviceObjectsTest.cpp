@@ -162,7 +162,7 @@ TEST_F(ObjectsTest, StorageRaisesTheTimeoutForItsWrite) {
   openHandBus();
   OddAnswerNode& n = addTXB(2);
   mDMU.set(dtTXB, 2);
-  n.faults().lateMs = 100;  // later than the normal time-out, well within 1500 ms
+  OnSim([&] { n.faults().lateMs = 100; });  // later than the normal time-out, well within 1500 ms
   uint32_t err = 0;
   EXPECT_EQ(mDMU.StoreParameters(err), 0);
   EXPECT_EQ(mDMU.mTimeout, 30);
@@ -173,8 +173,10 @@ TEST_F(ObjectsTest, StorageRaisesTheTimeoutForItsWrite) {
   EXPECT_EQ(DataOf(mSpy->requestsTo(2)[0]), 0x65766173u);
   EXPECT_EQ(mSpy->requestsTo(2)[1].Data[0], 0x22);
   EXPECT_EQ(DataOf(mSpy->requestsTo(2)[1]), 0x64616F6Cu);
-  n.faults().lateMs = 0;
-  n.remove(0x1010, 1);
+  OnSim([&] {
+    n.faults().lateMs = 0;
+    n.remove(0x1010, 1);
+  });
   EXPECT_EQ(mDMU.StoreParameters(err), 1);
   EXPECT_EQ(mDMU.LastAnswerData(), sim::SimCanOpenNode::kAbortNoObject);
   EXPECT_EQ(mDMU.mTimeout, 30);

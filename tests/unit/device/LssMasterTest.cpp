@@ -47,7 +47,9 @@ class LssMasterTest : public SimBusFixture {
   }
   LssMaster::tIdentity IdentityOf(uint8_t id) {
     LssMaster::tIdentity identity{};
-    for (int i = 0; i < 4; ++i) identity[i] = node(id)->value(0x1018, uint8_t(i + 1));
+    OnSim([&] {
+      for (int i = 0; i < 4; ++i) identity[i] = node(id)->value(0x1018, uint8_t(i + 1));
+    });
     return identity;
   }
   // Runs switch mode selective and notes how long it took.
@@ -68,25 +70,27 @@ TEST_F(LssMasterTest, SwitchModeGlobalSendsExactlyOneFrame) {
   for (const uint8_t mode : {LssMaster::lmConfiguration, LssMaster::lmOperation}) {
     FrameRecorder recorder(sim::Simulation::instance().bus());
     EXPECT_EQ(LssMaster(mDMU).SwitchModeGlobal(LssMaster::tLssMode(mode)), 0u);
-    ASSERT_EQ(recorder.frames.size(), 1u);
-    const CanMsg& m = recorder.frames.front();
+    const std::vector<CanMsg> frames = recorder.seen();
+    ASSERT_EQ(frames.size(), 1u);
+    const CanMsg& m = frames.front();
     EXPECT_EQ(m.Id, 0x7E5u);
     EXPECT_EQ(m.MsgType, MSGTYPE_STANDARD);
     ASSERT_EQ(m.Len, 8);
     const uint8_t expected[8] = {0x04, mode, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(m.Data, expected, 8), 0) << int(mode);
-    auto* t = dynamic_cast<sim::SimTransmitter*>(node(1));
-    EXPECT_EQ(t->lss().configurationMode(), mode == LssMaster::lmConfiguration);
+    EXPECT_EQ(
+        OnSim([this] { return dynamic_cast<sim::SimTransmitter*>(node(1))->lss().configurationMode(); }),
+        mode == LssMaster::lmConfiguration);
   }
   // A refused write is reported with the driver code.
-  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1);
+  OnSim([](sim::Simulation& s) { s.bus().refuseWrites(CAN_ERR_BUSOFF, 0, 1); });
   EXPECT_EQ(LssMaster(mDMU).SwitchModeGlobal(LssMaster::lmOperation), CAN_ERR_BUSOFF);
 }
 
 TEST_F(LssMasterTest, IdentityReadGivesUnsignedWordsAndGoesOnAfterAFailure) {
   // Copies of each answer from another node and as remote and extended frames do not disturb it.
   openBus(QStringLiteral("1=TXB,serial=3000000000,foreign=5,noise"));
-  node(1)->remove(0x1018, 3);
+  OnSim([this] { node(1)->remove(0x1018, 3); });
   const auto words = LssMaster(mDMU).ReadIdentity();
   EXPECT_EQ(words[0].result, SDO_OK);
   EXPECT_EQ(words[0].value, 0x2E5u);
@@ -146,8 +150,10 @@ TEST_F(LssMasterTest, SelectiveRecognisesTheAnswerAmongForeignFrames) {
             QStringList({T(2610).arg("582#4300000000000000"), T(2610).arg("7E4#5D00000000000000")}));
   EXPECT_EQ(r.SuccessText(), T(2614).arg(2));
   EXPECT_GE(mElapsed, std::chrono::milliseconds(LssMaster::kSelectiveWaitMs));
-  EXPECT_TRUE(dynamic_cast<sim::SimTransmitter*>(node(1))->lss().configurationMode());
-  EXPECT_FALSE(dynamic_cast<sim::SimTransmitter*>(node(2))->lss().configurationMode());
+  OnSim([this] {
+    EXPECT_TRUE(dynamic_cast<sim::SimTransmitter*>(node(1))->lss().configurationMode());
+    EXPECT_FALSE(dynamic_cast<sim::SimTransmitter*>(node(2))->lss().configurationMode());
+  });
 }
 
 TEST_F(LssMasterTest, AnswerThenSilenceEndsAfterTheSecondWithoutTimeOut) {
@@ -208,12 +214,12 @@ TEST_F(LssMasterTest, ARefusedRequestNamesItselfAndSendsNoMore) {
                          "Fehler bei CAN Write (RevisionNumber)", "Fehler bei CAN Write (SerialNumber)"};
   for (int failing = 0; failing < 4; ++failing) {
     FrameRecorder recorder(sim::Simulation::instance().bus());
-    sim::Simulation::instance().bus().refuseWrites(CAN_ERR_BUSOFF, uint64_t(failing), 1);
+    OnSim([&](sim::Simulation& s) { s.bus().refuseWrites(CAN_ERR_BUSOFF, uint64_t(failing), 1); });
     const LssSelectiveResult r = Selective(IdentityOf(1));
     EXPECT_EQ(r.failedRequest, failing);
     EXPECT_EQ(r.canErr, CAN_ERR_BUSOFF);
     EXPECT_EQ(r.Reports(), QStringList{QString::fromUtf8(texts[failing])});
-    EXPECT_EQ(recorder.frames.size(), size_t(failing));  // the requests before the refused one
+    EXPECT_EQ(recorder.seen().size(), size_t(failing));  // the requests before the refused one
     EXPECT_LT(mElapsed, std::chrono::milliseconds(LssMaster::kSelectiveWaitMs));  // no wait
   }
   EXPECT_EQ(T(LssTexts::kWrongAnswer), QStringLiteral("Falsche Antwort aus Switch Mode Selective!"));

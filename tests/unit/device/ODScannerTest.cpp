@@ -174,7 +174,9 @@ TEST_F(ODScannerTest, FaultsOnTheBusChangeNothing) {
   const QList<ODScanner::Range> ranges = {{0x1000, 0x1020}, {0x1800, 0x1800}, {0x6130, 0x6132}};
   openDevices(QStringLiteral("1=TXB"));
   mDMU.mNodeID = 1;
-  mDMU.mTimeout = 150;
+  // Every request is answered, so the time-out costs nothing; it is far beyond the late node's 3 ms, so
+  // that a busy machine cannot turn a late answer into a time-out.
+  mDMU.mTimeout = 3000;
   const QStringList clean = scanLines(ranges, true);
   ASSERT_GT(clean.size(), 10);
   for (const char* fault : {"babble", "foreign=5", "noise", "late=3"}) {

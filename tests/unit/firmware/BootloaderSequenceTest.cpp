@@ -34,7 +34,7 @@ class BootloaderSequence : public SimBusFixture {
   // Frames of one kind sent by the master.
   static std::vector<CanMsg> requests(const FrameRecorder& rec, uint32_t id) {
     std::vector<CanMsg> out;
-    for (const CanMsg& m : rec.frames)
+    for (const CanMsg& m : rec.seen())
       if (m.Id == id && m.MsgType == MSGTYPE_EXTENDED) out.push_back(m);
     return out;
   }
@@ -48,14 +48,19 @@ class BootloaderSequence : public SimBusFixture {
 };
 
 TEST_F(BootloaderSequence, WritesAndVerifiesTheImageAboveTheBootBlock) {
-  const uint8_t bootBlock = device().read(0x0010);
+  const uint8_t bootBlock = OnSim([this] { return device().read(0x0010); });
   FrameRecorder rec(bus());
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::Ok);
   EXPECT_EQ(mLines, QStringList({" SetControlByte erfolgreich", " Schreibe Programm Memory!",
                                  " Programm Memory erfolgreich programmiert!", " SetControlByte erfolgreich",
                                  " Prüfe Programm Memory!", " Programm Memory erfolgreich verifiziert!"}));
-  for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(device().read(a), mMemory[a]) << a;
-  EXPECT_EQ(device().read(0x0010), bootBlock);
+  const std::vector<uint8_t> flash = OnSim([this] {
+    std::vector<uint8_t> bytes;
+    for (uint32_t a = 0x0200; a < 0x8000; ++a) bytes.push_back(device().read(a));
+    return bytes;
+  });
+  for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(flash[a - 0x0200], mMemory[a]) << a;
+  EXPECT_EQ(OnSim([this] { return device().read(0x0010); }), bootBlock);
 
   const auto writes = requests(rec, 0x00000005);
   ASSERT_EQ(writes.size(), 4032u);
@@ -80,12 +85,14 @@ TEST_F(BootloaderSequence, WithoutProgProgrammMemoryNothingHappens) {
   FrameRecorder rec(bus());
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::NotRun);
   EXPECT_TRUE(mLines.isEmpty());
-  EXPECT_TRUE(rec.frames.empty());
+  EXPECT_TRUE(rec.seen().empty());
 }
 
 TEST_F(BootloaderSequence, AWrongByteInTheReadBackGivesOneLine) {
-  device().faults().corruptAt = 0x0203;
-  device().faults().corruptValue = mMemory[0x0203] ^ 0xFF;
+  OnSim([&] {
+    device().faults().corruptAt = 0x0203;
+    device().faults().corruptValue = mMemory[0x0203] ^ 0xFF;
+  });
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::VerifyFailed);
   EXPECT_EQ(mLines.filter("Fehler").join('|'), " Fehler beim verifizieren des Programm-Memory Adr. $000203");
   EXPECT_EQ(mLines.last(), " Fehler beim verifizieren des Programm-Memory Adr. $000203");
@@ -94,8 +101,10 @@ TEST_F(BootloaderSequence, AWrongByteInTheReadBackGivesOneLine) {
 TEST_F(BootloaderSequence, APauseOfTheDeviceDuringVerificationCostsTimeOutsNotThePass) {
   // The device answers the read of 0x1000 and the reads during the next 300 ms late; the answers
   // arrive while later blocks are awaited.
-  device().faults().pauseAt = 0x1000;
-  device().faults().pauseMs = 300;
+  OnSim([&] {
+    device().faults().pauseAt = 0x1000;
+    device().faults().pauseMs = 300;
+  });
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::VerifyFailed);
   const QStringList faults = mLines.filter(QStringLiteral("Fehler"));
   EXPECT_TRUE(mLines.filter(QStringLiteral("verifizieren")).isEmpty()) << faults.join('\n').toStdString();
@@ -107,7 +116,7 @@ TEST_F(BootloaderSequence, APauseOfTheDeviceDuringVerificationCostsTimeOutsNotTh
 }
 
 TEST_F(BootloaderSequence, SilenceFromABlockOnEndsTheWritePass) {
-  device().faults().silentFrom = 0x0400;
+  OnSim([&] { device().faults().silentFrom = 0x0400; });
   EXPECT_EQ(mSequence.ButtonProgrammierenClick(), tProgramResult::WriteFailed);
   EXPECT_EQ(mLines, QStringList({" SetControlByte erfolgreich", " Schreibe Programm Memory!",
                                  " Timeout Error bei Adr. $000400"}));
@@ -134,7 +143,7 @@ TEST_F(BootloaderSequence, ControlByteFailuresEndTheOperation) {
   EXPECT_EQ(mLines, QStringList(" " + tCANopenPEAK::DecodePEAKError(CAN_ERR_BUSOFF)));
   bus().refuseWrites(0);
   mLines.clear();
-  node(1)->faults().silent = true;
+  OnSim([&] { node(1)->faults().silent = true; });
   EXPECT_FALSE(mSequence.ButtonDisableBootloaderClick());
   EXPECT_EQ(mLines, QStringList(" Timeout Error beim Schreiben des Controlbytes"));
 }
@@ -142,9 +151,9 @@ TEST_F(BootloaderSequence, ControlByteFailuresEndTheOperation) {
 TEST_F(BootloaderSequence, DisableAndEnableWriteTheFlagBlock) {
   FrameRecorder rec(bus());
   EXPECT_TRUE(mSequence.ButtonDisableBootloaderClick());
-  EXPECT_EQ(device().flag(), 0x00);
+  EXPECT_EQ(OnSim([this] { return device().flag(); }), 0x00);
   EXPECT_TRUE(mSequence.ButtonEnableBootloaderClick());
-  EXPECT_EQ(device().flag(), 0xFF);
+  EXPECT_EQ(OnSim([this] { return device().flag(); }), 0xFF);
   EXPECT_EQ(mLines.mid(0, 3), QStringList({" SetControlByte erfolgreich", " Schreibe EEPROM Memory!",
                                            " EEPROM Memory erfolgreich programmiert!"}));
   const auto controls = requests(rec, 0x00000004);
@@ -161,14 +170,14 @@ TEST_F(BootloaderSequence, DisableAndEnableWriteTheFlagBlock) {
 }
 
 TEST_F(BootloaderSequence, FlagWriteFailures) {
-  device().faults().silentFrom = 0xF00000;
+  OnSim([&] { device().faults().silentFrom = 0xF00000; });
   EXPECT_FALSE(mSequence.ButtonDisableBootloaderClick());
   EXPECT_EQ(mLines.last(), " Timeout Error bei Adr. $F000F0");
-  device().faults().silentFrom = -1;
+  OnSim([&] { device().faults().silentFrom = -1; });
   bus().refuseWrites(CAN_ERR_QXMTFULL, 1);
   EXPECT_FALSE(mSequence.ButtonEnableBootloaderClick());
   EXPECT_EQ(mLines.last(), " Fehler bei Adr. $F000FF" + tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL));
-  EXPECT_EQ(device().flag(), 0xFF);
+  EXPECT_EQ(OnSim([this] { return device().flag(); }), 0xFF);
 }
 
 }  // namespace
