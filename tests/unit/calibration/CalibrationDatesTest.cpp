@@ -66,12 +66,12 @@ TEST_F(CalibrationDatesTest, StoredFieldsAndTheirOrder) {
 TEST_F(CalibrationDatesTest, FailuresAndInvalidDates) {
   connect(QStringLiteral("1=TXB"), 1);
   // Month 0 forms no date: the read ends with an error and returns nothing.
-  transmitter(1)->setMemoryByte(sim::SimTransmitter::kPrimary, 0x65, 0);
+  OnSim([&] { transmitter(1)->setMemoryByte(sim::SimTransmitter::kPrimary, 0x65, 0); });
   QDate last(2000, 1, 1), next;
   EXPECT_THROW(CalibrationDates::Read(mDMU, mPrompter, last, next), eSendaro);
   EXPECT_EQ(last, QDate(2000, 1, 1));
 
-  transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000"));
+  OnSim([&] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
   mSpy->clear();
   EXPECT_FALSE(CalibrationDates::Write(mDMU, mPrompter, QDate(2015, 3, 15), QDate(2016, 3, 15)));
   EXPECT_EQ(writesTo(1).size(), 3u);  // every field is attempted

@@ -100,7 +100,7 @@ TEST_F(CustomerAdjustmentResetTest, OldTXACarriesTheCommunicationSettingsOver) {
 
 TEST_F(CustomerAdjustmentResetTest, FailuresAreReportedPerByteAndTheSequenceGoesOn) {
   connect(QStringLiteral("1=TXB"), 1);
-  transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x08000021"));
+  OnSim([&] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x08000021")); });
   mSpy->clear();
   EXPECT_FALSE(ResetCustomerAdjustment(mDMU, mPrompter));
   EXPECT_EQ(writesTo(1).size(), 12u);

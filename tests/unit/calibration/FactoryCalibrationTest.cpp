@@ -152,7 +152,7 @@ TEST_F(FactoryCalibrationTest, FailedOldRegisterReadStartsNoRecord) {
   QStringList plate;
   ASSERT_TRUE(fc.Open(plate));
   ASSERT_TRUE(fc.Confirm(0));
-  transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000"));
+  OnSim([&] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
   EXPECT_FALSE(fc.Confirm(0.0));
   EXPECT_EQ(fc.State(), tFactoryCalibration::csWaitForMBA);
   EXPECT_FALSE(fc.mDoParamRestore);

@@ -99,13 +99,13 @@ TEST_F(FactoryRestoreTest, FailedWriteOrActivationStopsAndIsReported) {
 
   mPrompter.mShown.clear();
   mSpy->clear();
-  transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x08000021"));
+  OnSim([&] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x08000021")); });
   EXPECT_FALSE(fc.Restore(1));
   EXPECT_EQ(mPrompter.texts(), QStringList{CalText::Text(CalText::RestoreWriteFailed).arg("ZS")});
   // No activation after the failed write.
   for (const CanMsg& m : mSpy->seen()) EXPECT_NE(m.Id, 0u);
 
-  transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0"));
+  OnSim([&] { transmitter(1)->applyCommonOption(QStringLiteral("abort"), QStringLiteral("0")); });
   mPrompter.mShown.clear();
   ASSERT_TRUE(fc.Restore(1));
   // -5 as low byte 251 at 118 and high byte 255 at 119.

@@ -74,7 +74,7 @@ TEST_F(EepromEditorTest, ReadFillsTheCellsOfEachType) {
 TEST_F(EepromEditorTest, TXBListingAndACellThatDoesNotAnswer) {
   openDevices(QStringLiteral("1=TXB"));
   connect(1);
-  device(1).remove(0x20FF, 0x10);
+  OnSim([&] { device(1).remove(0x20FF, 0x10); });
   const tEepromPassResult r = mEditor.Read(false, output());
   EXPECT_EQ(r.failed, 1);
   ASSERT_EQ(mListing.size(), 255);

@@ -99,7 +99,7 @@ TEST_F(EepromReportBusTest, ReportOfASimulatedTXBAndAFailedRead) {
   openDevices(QStringLiteral("1=TXB,serial=4711;2=TXA"));
   uint32_t err = 0;
   ASSERT_TRUE(mDMU.Connect(1, err, mPrompter));
-  node(1)->remove(0x20FF, 0x10);
+  OnSim([&] { node(1)->remove(0x20FF, 0x10); });
   const QStringList l = EepromReport::Read(mDMU, mPrompter);
   ASSERT_FALSE(l.isEmpty());
   EXPECT_TRUE(l.first().endsWith(QStringLiteral("at addr. 16"))) << l.first().toStdString();

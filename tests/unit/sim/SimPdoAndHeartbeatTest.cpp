@@ -45,15 +45,15 @@ TEST_F(PdoBus, PdoContentsFollowTheMappingObjects) {
   // Another mapping: the 16-bit field value instead of the pressure.
   uint32_t v = 0x71000110;
   ASSERT_EQ(write(1, 0x1A00, 1, v), SDO_OK);
-  transmitter(1)->setAppliedPressureBar(5.0);
-  const CanMsg field = transmitter(1)->mappedPdo();
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(5.0); });
+  const CanMsg field = OnSim([this] { return transmitter(1)->mappedPdo(); });
   EXPECT_EQ(field.Len, 2);
   EXPECT_EQ(Bytes(field, 0, 2), read(1, 0x7100, 1));
   EXPECT_EQ(Bytes(field, 0, 2), 35000u);
   // No mapped object: an empty PDO.
   v = 0;
   ASSERT_EQ(write(1, 0x1A00, 0, v), SDO_OK);
-  EXPECT_EQ(transmitter(1)->mappedPdo().Len, 0);
+  EXPECT_EQ(OnSim([this] { return transmitter(1)->mappedPdo(); }).Len, 0);
 }
 
 TEST_F(PdoBus, SyncEveryNthAndRemoteRequestWhileOperational) {

@@ -64,9 +64,9 @@ TEST_F(SimTransmitterBus, PressureObjectFollowsAppliedPressure) {
   EXPECT_NEAR(std::bit_cast<float>(read(5, 0x6130, 1)), 25.0f, 0.001f);
 
   // Field value: 10000 at range start, 60000 at range end.
-  transmitter(1)->setAppliedPressureBar(10.0);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(10.0); });
   EXPECT_EQ(read(1, 0x7100, 1), 60000u);
-  transmitter(3)->setAppliedPressureBar(0.0);
+  OnSim([&] { transmitter(3)->setAppliedPressureBar(0.0); });
   EXPECT_EQ(read(3, 0x9100, 1), 10000u);
 }
 
@@ -79,7 +79,7 @@ TEST_F(SimTransmitterBus, PressureReferenceAndUnitsByOption) {
   EXPECT_EQ(read(4, 0x2302, 0), 0x80u);
   EXPECT_EQ(read(5, 0x2001, 0), 0x80u);  // before 02.00 the reference is in 0x2001
   EXPECT_EQ(read(6, 0x6131, 1), 0x03210000u);
-  transmitter(7)->setAppliedPressureBar(0.5);
+  OnSim([&] { transmitter(7)->setAppliedPressureBar(0.5); });
   EXPECT_EQ(int32_t(read(7, 0x9130, 1)), 50000);  // 0 decimals for a 0..100000 Pa range
 }
 

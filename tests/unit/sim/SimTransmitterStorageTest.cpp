@@ -43,17 +43,17 @@ TEST_F(StorageBus, SaveKeepsSettingsAcrossResetAndLoadRestoresFactory) {
   EXPECT_EQ(write(1, 0x1010, 1, v, 4), SDO_ABORT);
 
   // Customer offset of the TX-B (float times 10^3): stored in the EEPROM cells 0xC3..0xC6 in bar.
-  transmitter(1)->setAppliedPressureBar(2.0);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(2.0); });
   v = std::bit_cast<uint32_t>(500.0f);  // 0.5 bar
   ASSERT_EQ(write(1, 0x6124, 1, v), SDO_OK);
   EXPECT_NEAR(std::bit_cast<float>(read(1, 0x6130, 1)), 1500.0f, 0.01f);
   v = kSave;
   ASSERT_EQ(write(1, 0x1010, 1, v, 4), SDO_OK);
-  EXPECT_EQ(
-      std::bit_cast<float>(transmitter(1)->memoryByte(0, 0xC3) | transmitter(1)->memoryByte(0, 0xC4) << 8 |
-                           transmitter(1)->memoryByte(0, 0xC5) << 16 |
-                           uint32_t(transmitter(1)->memoryByte(0, 0xC6)) << 24),
-      0.5f);
+  const uint32_t offsetBits = OnSim([this] {
+    return transmitter(1)->memoryByte(0, 0xC3) | transmitter(1)->memoryByte(0, 0xC4) << 8 |
+           transmitter(1)->memoryByte(0, 0xC5) << 16 | uint32_t(transmitter(1)->memoryByte(0, 0xC6)) << 24;
+  });
+  EXPECT_EQ(std::bit_cast<float>(offsetBits), 0.5f);
   nmtReset(mAdapter, 1);
   EXPECT_NEAR(std::bit_cast<float>(read(1, 0x6130, 1)), 1500.0f, 0.01f);
   // The customer-adjustment reset writes zeros into the offset cells: neutral after the next reset.
@@ -173,20 +173,20 @@ TEST_F(StorageBus, CalibrationRegistersMoveTheFieldValue) {
 TEST_F(StorageBus, AutozeroAndTwoPointScaling) {
   openBus(QStringLiteral("1=TXB,range=0..10;3=M7X,range=0..10"));
   // Autozero: the applied pressure becomes the range start.
-  transmitter(3)->setAppliedPressureBar(0.3);
+  OnSim([&] { transmitter(3)->setAppliedPressureBar(0.3); });
   uint32_t v = 0x6F72657A;
   ASSERT_EQ(write(3, 0x6125, 1, v, 4), SDO_OK);
   EXPECT_NEAR(std::bit_cast<float>(read(3, 0x6130, 1)), 0.0f, 1e-4f);
   EXPECT_NEAR(std::bit_cast<float>(read(3, 0x6124, 1)), 0.3f, 1e-4f);
 
   // Two points: the device reads 0.1 bar too much at both ends.
-  transmitter(1)->setAppliedPressureBar(0.1);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(0.1); });
   v = std::bit_cast<uint32_t>(0.0f);
   ASSERT_EQ(write(1, 0x6121, 1, v), SDO_OK);
-  transmitter(1)->setAppliedPressureBar(9.9);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(9.9); });
   v = std::bit_cast<uint32_t>(9800.0f);
   ASSERT_EQ(write(1, 0x6123, 1, v), SDO_OK);
-  transmitter(1)->setAppliedPressureBar(5.0);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(5.0); });
   EXPECT_NEAR(std::bit_cast<float>(read(1, 0x6130, 1)), 4900.0f, 0.5f);
 }
 
@@ -197,8 +197,8 @@ TEST_F(StorageBus, AutoOperationalAndRemoteRequestedPdo) {
   v = 0x65766173;
   ASSERT_EQ(write(1, 0x1010, 1, v, 4), SDO_OK);
   nmtReset(mAdapter, 1);
-  EXPECT_EQ(node(1)->nmtState(), sim::SimCanOpenNode::NmtState::Operational);
-  transmitter(1)->setAppliedPressureBar(10.0);
+  EXPECT_EQ(OnSim([this] { return node(1)->nmtState(); }), sim::SimCanOpenNode::NmtState::Operational);
+  OnSim([&] { transmitter(1)->setAppliedPressureBar(10.0); });
   CanMsg rtr;
   rtr.Id = 0x181;
   rtr.MsgType = MSGTYPE_RTR;
