@@ -37,6 +37,10 @@ class Frames : public sim::SimEndpoint {
     all.push_back(msg);
     if (onFrame) onFrame();
   }
+  // The frames so far, taken under the bus's lock.
+  std::vector<CanMsg> seen() const {
+    return OnSim([this] { return all; });
+  }
   std::vector<CanMsg> all;
   std::function<void()> onFrame;  // on the bus thread
 };
@@ -104,7 +108,7 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_EQ(mPrompter.mShown.front().text, QStringLiteral("Convert Error!"));
-  EXPECT_TRUE(frames.all.empty());
+  EXPECT_TRUE(frames.seen().empty());
 
   // Raw frame: an empty hidden byte field stops the send.
   mPrompter.mShown.clear();
@@ -115,14 +119,15 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   U().ButtonCANSend->click();
   WaitForJobs();
   EXPECT_EQ(mPrompter.mShown.size(), 1);
-  EXPECT_TRUE(frames.all.empty());
+  EXPECT_TRUE(frames.seen().empty());
   U().edByte5->setText(QStringLiteral("0"));
   U().ButtonCANSend->click();
   WaitForJobs();
-  ASSERT_EQ(frames.all.size(), 1u);
-  EXPECT_EQ(frames.all.front().Id, 0x123u);
-  EXPECT_EQ(frames.all.front().Len, 3);
-  EXPECT_EQ(frames.all.front().Data[1], 0xAB);
+  const std::vector<CanMsg> sent = frames.seen();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.front().Id, 0x123u);
+  EXPECT_EQ(sent.front().Len, 3);
+  EXPECT_EQ(sent.front().Data[1], 0xAB);
   // The result stands in the frame's group; the SDO result stays where it is.
   EXPECT_TRUE(U().GroupBoxCANMsg->isAncestorOf(U().LabelCANSendResult));
   const QString sdoResult = U().MemoDivData->toPlainText();
@@ -197,10 +202,12 @@ TEST_F(DiversesPageTest, ToolsAreUsableAgainAfterFailures) {
   std::atomic<QWidget*> running = nullptr;
   std::atomic<bool> enabledDuringExchange = false;
   Frames frames;
-  frames.onFrame = [&] {
-    QWidget* control = running.load();
-    if (control && control->isEnabled()) enabledDuringExchange = true;
-  };
+  OnSim([&] {
+    frames.onFrame = [&] {
+      QWidget* control = running.load();
+      if (control && control->isEnabled()) enabledDuringExchange = true;
+    };
+  });
   U().SpinEditDivNID->setValue(9);  // nobody there
   WaitForJobs();
   running = U().btnJ1939SwitchToServiceMode;

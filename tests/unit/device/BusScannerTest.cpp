@@ -139,11 +139,13 @@ TEST_F(BusScannerTest, ACancelTakesEffectBeforeTheNextExchangeOfAnIdentification
   tCancelToken token;
   tCancelToken::Scope job(&token);
   // The user cancels while the second exchange of the identification runs (probe and two requests).
-  mSpy->onFrame = [&](const CanMsg& m) {
-    if (m.Id == 0x603 && ++mRequestsTo3 == 3) token.cancel();
-  };
+  OnSim([&] {
+    mSpy->onFrame = [&](const CanMsg& m) {
+      if (m.Id == 0x603 && ++mRequestsTo3 == 3) token.cancel();
+    };
+  });
   EXPECT_TRUE(s.Scan().isEmpty());
-  mSpy->onFrame = nullptr;
+  OnSim([&] { mSpy->onFrame = nullptr; });
   EXPECT_EQ(mSpy->requestsTo(3).size(), 3u);  // not one exchange more
   EXPECT_EQ(mSpy->requestsTo(4).size(), 1u);
   EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
