@@ -133,7 +133,7 @@ TEST_F(DiversesPageTest, SdoPanelRawFrameAndStatus) {
   const QString sdoResult = U().MemoDivData->toPlainText();
   EXPECT_TRUE(U().LabelCANSendResult->text().endsWith(QStringLiteral("ID 123h, DLC 3: ") + T(420)))
       << U().LabelCANSendResult->text().toStdString();
-  sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1);
+  OnSim([](sim::Simulation& s) { s.bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); });
   U().ButtonCANSend->click();
   WaitForJobs();
   EXPECT_TRUE(U().LabelCANSendResult->text().endsWith(tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)))

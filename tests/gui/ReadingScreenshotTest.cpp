@@ -33,7 +33,7 @@ TEST_F(ReadingScreenshotTest, ReadingRecorderDiversesAndChannel) {
     w.btnNodeConnectClick();
     WaitForJobs();
     auto* node = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(2));
-    node->setAppliedPressureBar(1.2345);
+    OnSim([&] { node->setAppliedPressureBar(1.2345); });
     for (const QSize& size : {QSize(730, 500), QSize(1366, 768), QSize(1920, 1080)}) {
       w.showNormal();
       w.resize(size);

@@ -164,13 +164,15 @@ TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAnd
   EXPECT_TRUE(d.ui.LabelSimStatus->text().contains(QStringLiteral("late=abc")));
 
   // A device stuck in its bootloader with the flag cleared starts its application after a power cycle.
-  node->bootloader().enter();
-  node->bootloader().setFlag(0x00);
+  OnSim([&] {
+    node->bootloader().enter();
+    node->bootloader().setFlag(0x00);
+  });
   d.Refresh();
   EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
             ResourceHandler.getResourceString(1021));
   d.findChild<QPushButton*>(QStringLiteral("btnPowerCycle1"))->click();
-  EXPECT_FALSE(node->bootloader().running());
+  EXPECT_FALSE(OnSim([&] { return node->bootloader().running(); }));
   EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
             ResourceHandler.getResourceString(1020));
   EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
