@@ -66,7 +66,7 @@ TEST_F(ReadingScreenshotTest, ReadingRecorderDiversesAndChannel) {
     const QDateTime start = QDateTime::currentDateTime();
     for (int i = 0; i <= 350; ++i) {
       rec.SetClock([start, i] { return start.addMSecs(i * 100); });
-      node->setAppliedPressureBar(1.7 + 2.1 * std::sin(i / 40.0));
+      OnSim([&] { node->setAppliedPressureBar(1.7 + 2.1 * std::sin(i / 40.0)); });
       rec.TimerSchreiberTimer();
       WaitForJobs();
     }

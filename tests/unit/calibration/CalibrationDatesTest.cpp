@@ -91,10 +91,10 @@ TEST_F(CalibrationDatesTest, OffsetInAnotherUnitStoredOrDiscarded) {
   // Written in psi, kept in bar; Cancel at the store question discards it at the reset.
   mPrompter.mAnswers = {IPrompter::Cancel};
   EXPECT_EQ(InputOffset::Write(mDMU, mPrompter, 14.50377, psi), InputOffset::tOutcome::Discarded);
-  EXPECT_EQ(tx.inputOffset(), 0.0);
+  EXPECT_EQ(OnSim([&] { return tx.inputOffset(); }), 0.0);
   mPrompter.mAnswers = {IPrompter::Yes};
   EXPECT_EQ(InputOffset::Write(mDMU, mPrompter, 14.50377, psi), InputOffset::tOutcome::Stored);
-  EXPECT_NEAR(tx.inputOffset(), 1.0, 1e-6);
+  EXPECT_NEAR(OnSim([&] { return tx.inputOffset(); }), 1.0, 1e-6);
   double value = 0;
   ASSERT_TRUE(InputOffset::Read(mDMU, mPrompter, psi, value));
   EXPECT_NEAR(value, 14.50377, 1e-4);
@@ -105,7 +105,7 @@ TEST_F(CalibrationDatesTest, OffsetInAnotherUnitStoredOrDiscarded) {
 TEST_F(CalibrationDatesTest, AutozeroCancelledWritesNothingAndDoneTakesTheAppliedPressure) {
   connect(QStringLiteral("1=TXA,rev=02.00,range=0..16"), 1);
   sim::SimTransmitter& tx = *transmitter(1);
-  tx.setAppliedPressureBar(0.25);
+  OnSim([&] { tx.setAppliedPressureBar(0.25); });
   mSpy->clear();
   mPrompter.mAnswers = {IPrompter::Cancel};
   EXPECT_EQ(InputOffset::Autozero(mDMU, mPrompter), InputOffset::tOutcome::Discarded);

@@ -73,13 +73,13 @@ TEST_F(CustomerAdjustmentResetTest, M7XWritesItsEEPROMAndTheAdjustmentIsNeutralA
   ASSERT_EQ(mDMU.WriteInputOffsetInBar(0.5, err), 0);
   ASSERT_EQ(mDMU.StoreParameters(err), 0);
   ASSERT_EQ(mDMU.ResetNode(), 0u);
-  ASSERT_NE(tx.inputOffset(), 0.0);
+  ASSERT_NE(OnSim([&] { return tx.inputOffset(); }), 0.0);
   EXPECT_TRUE(ResetCustomerAdjustment(mDMU, mPrompter));
   EXPECT_EQ(bytes(1, sim::SimTransmitter::kPrimary, 60, 12),
             (std::vector<uint8_t>{0, 0, 0, 0, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC8, 0x41}));
   ASSERT_EQ(mDMU.ResetNode(), 0u);
-  EXPECT_EQ(tx.inputOffset(), 0.0);
-  EXPECT_EQ(tx.scalingStart(), -1.0);
+  EXPECT_EQ(OnSim([&] { return tx.inputOffset(); }), 0.0);
+  EXPECT_EQ(OnSim([&] { return tx.scalingStart(); }), -1.0);
   EXPECT_EQ(tx.scalingEnd(), 25.0);
 }
 

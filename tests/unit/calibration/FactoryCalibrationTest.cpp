@@ -48,7 +48,7 @@ void RunSteps(tFactoryCalibration& fc, sim::SimTransmitter& tx, double start, do
   ASSERT_TRUE(fc.Confirm(0.0));  // settings confirmed
   const double refs[] = {start, end, start};
   for (int i = 0; i < steps; ++i) {
-    tx.setAppliedPressureBar(refs[i]);
+    OnSim([&] { tx.setAppliedPressureBar(refs[i]); });
     ASSERT_TRUE(fc.Confirm(refs[i])) << "step " << i;
   }
 }
@@ -67,7 +67,7 @@ TEST_F(FactoryCalibrationTest, FullRunReachesTheTargetsAndWritesTheRecord) {
     connect(QString::fromLatin1(c.devices), 1);
     sim::SimTransmitter& tx = *transmitter(1);
     const double start = mDMU.SpanStartInBar(), end = mDMU.SpanEndInBar();
-    tx.setAppliedPressureBar(start);
+    OnSim([&] { tx.setAppliedPressureBar(start); });
     ASSERT_GT(std::abs(int(tx.fieldValueDigits()) - 10000), 500);  // off by several per cent
 
     tFactoryCalibration fc(mDMU, mPrompter, mDataDir.path());
@@ -86,10 +86,10 @@ TEST_F(FactoryCalibrationTest, FullRunReachesTheTargetsAndWritesTheRecord) {
     fc.Finish(QDate::currentDate().addYears(1));
     EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join('\n').toStdString();
 
-    tx.setAppliedPressureBar(start);
-    EXPECT_NEAR(tx.fieldValueDigits(), 10000, 2);
-    tx.setAppliedPressureBar(end);
-    EXPECT_NEAR(tx.fieldValueDigits(), 60000, 2);
+    OnSim([&] { tx.setAppliedPressureBar(start); });
+    EXPECT_NEAR(OnSim([&] { return tx.fieldValueDigits(); }), 10000, 2);
+    OnSim([&] { tx.setAppliedPressureBar(end); });
+    EXPECT_NEAR(OnSim([&] { return tx.fieldValueDigits(); }), 60000, 2);
 
     TProfileFile record(fc.RecordFilePath());
     EXPECT_EQ(record.sections(), QStringList{QStringLiteral("1")});
@@ -138,7 +138,7 @@ TEST_F(FactoryCalibrationTest, CancelAtEachStepWritesTheOldRegistersBack) {
         ASSERT_EQ(mPrompter.mShown.size(), 1);
         EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);  // the write-back notice
         // Back in effect after the reset: the field value is the drifted one of the start.
-        tx.setAppliedPressureBar(mDMU.SpanStartInBar());
+        OnSim([&] { tx.setAppliedPressureBar(mDMU.SpanStartInBar()); });
         EXPECT_GT(std::abs(int(tx.fieldValueDigits()) - 10000), 500);
       }
       mPrompter.mShown.clear();

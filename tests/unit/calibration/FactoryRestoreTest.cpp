@@ -28,7 +28,7 @@ TEST_F(FactoryRestoreTest, EarlierRunIsRestored) {
     ASSERT_TRUE(fc.Open(plate));
     ASSERT_TRUE(fc.Confirm(0));
     for (double p : {mDMU.SpanStartInBar(), mDMU.SpanEndInBar(), mDMU.SpanStartInBar()}) {
-      tx.setAppliedPressureBar(p);
+      OnSim([&] { tx.setAppliedPressureBar(p); });
       ASSERT_TRUE(fc.Confirm(p));
     }
     fc.Finish(QDate::currentDate().addYears(1));
@@ -45,8 +45,9 @@ TEST_F(FactoryRestoreTest, EarlierRunIsRestored) {
   ASSERT_TRUE(fc.Restore(1));
   EXPECT_EQ(bytes(1, sim::SimTransmitter::kSecondary, 12, 4), drifted);
   EXPECT_EQ(mPrompter.texts(), QStringList{CalText::Text(CalText::Restored).arg(1)});
-  tx.setAppliedPressureBar(0.0);
-  EXPECT_NEAR(tx.fieldValueDigits(), 8000, 2);  // the drifted registers are in effect again
+  OnSim([&] { tx.setAppliedPressureBar(0.0); });
+  EXPECT_NEAR(OnSim([&] { return tx.fieldValueDigits(); }), 8000,
+              2);  // the drifted registers are in effect again
 }
 
 TEST_F(FactoryRestoreTest, ReadsEitherDecimalSeparatorAndRefusesIncompleteRecords) {

@@ -96,11 +96,15 @@ TEST_F(CalibrationTest, AccessCodeAutozeroAndReset) {
 TEST_F(CalibrationTest, MemoryCellsByType) {
   openHandBus();
   OddAnswerNode& a = addTXA(1, 0x00020000);
-  a.define(0x20FF, 0x44, 0x42, 1);
-  a.define(0x20FE, 0x01, 0x17, 1);
+  OnSim([&] {
+    a.define(0x20FF, 0x44, 0x42, 1);
+    a.define(0x20FE, 0x01, 0x17, 1);
+  });
   OddAnswerNode& b = addTXB(2);
-  b.define(0x20FF, 0x00, 0x99, 1);
-  b.define(0x20FF, 0x10, 0x1FF, 2);  // a cell answering more than a byte
+  OnSim([&] {
+    b.define(0x20FF, 0x00, 0x99, 1);
+    b.define(0x20FF, 0x10, 0x1FF, 2);  // a cell answering more than a byte
+  });
   uint32_t err = 0;
   uint8_t v = 0;
 
@@ -120,7 +124,7 @@ TEST_F(CalibrationTest, MemoryCellsByType) {
   EXPECT_EQ(mDMU.WriteMemory(mtAWE_EEPROM, 0x00, 1, err), 255);
   EXPECT_THROW(mDMU.ReadMemory(mtEEPROM, 0x10, v, err), eSendaro);
   EXPECT_EQ(mDMU.WriteMemory(mtEEPROM, 0x00, 0x55, err), 0);
-  EXPECT_EQ(b.value(0x20FF, 0x00), 0x55u);
+  EXPECT_EQ(OnSim([&] { return b.value(0x20FF, 0x00); }), 0x55u);
   EXPECT_EQ(mSpy->requestsTo(2).size(), 3u);
 
   for (tDMUType t : {dtUnknown, dtNoDMU}) {
@@ -138,12 +142,14 @@ TEST_F(CalibrationTest, MemoryCellsByType) {
 TEST_F(CalibrationTest, M7XMemoryWritesUnderTheMemoryCode) {
   openHandBus();
   OddAnswerNode& m = addNode(3, kVendorIdORNA, "M-7X");
-  m.define(0x2200, 0, 0);
-  m.define(0x20FE, 0x12, 0, 1);
+  OnSim([&] {
+    m.define(0x2200, 0, 0);
+    m.define(0x20FE, 0x12, 0, 1);
+  });
   uint32_t err = 0;
   mDMU.set(dtM7X, 3);
   EXPECT_EQ(mDMU.WriteMemory(mtFLASH, 0x12, 0xAB, err), 0);
-  EXPECT_EQ(m.value(0x20FE, 0x12), 0xABu);
+  EXPECT_EQ(OnSim([&] { return m.value(0x20FE, 0x12); }), 0xABu);
   auto frames = mSpy->requestsTo(3);
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(DataOf(frames[0]), AccessCodes::kMemoryAccessCode);
@@ -153,13 +159,13 @@ TEST_F(CalibrationTest, M7XMemoryWritesUnderTheMemoryCode) {
 
   // A refused value: no closing write, the refusal is the result.
   mSpy->clear();
-  m.remove(0x20FE, 0x12);
+  OnSim([&] { m.remove(0x20FE, 0x12); });
   EXPECT_EQ(mDMU.WriteMemory(mtFLASH, 0x12, 0xAB, err), 1);
   EXPECT_EQ(mSpy->requestsTo(3).size(), 2u);
 
   // An access code that is not confirmed: nothing more, result 0.
   mSpy->clear();
-  m.mOddWrites << OddAnswerNode::key(0x2200, 0);
+  OnSim([&] { m.mOddWrites << OddAnswerNode::key(0x2200, 0); });
   EXPECT_EQ(mDMU.WriteMemory(mtEEPROM, 0x01, 1, err), 0);
   EXPECT_EQ(mSpy->requestsTo(3).size(), 1u);
 }
@@ -168,7 +174,7 @@ TEST_F(CalibrationTest, J1939SwitchSendsTheServiceKey) {
   openHandBus();
   OddAnswerNode& n = addNode(4, kVendorIdORNA, "CRVJ");
   const char* key = AccessCodes::kJ1939ServiceKey;
-  n.define(0x2000, uint8_t(key[3]), 0, 1, sim::SimCanOpenNode::Access::ReadOnly);
+  OnSim([&] { n.define(0x2000, uint8_t(key[3]), 0, 1, sim::SimCanOpenNode::Access::ReadOnly); });
   mDMU.set(dtCRV_J1939, 4);
   EXPECT_TRUE(mDMU.SwitchJ1939toCANopen());
   const auto frames = mSpy->requestsTo(4);
@@ -178,7 +184,7 @@ TEST_F(CalibrationTest, J1939SwitchSendsTheServiceKey) {
     EXPECT_EQ(IndexOf(frames[i]), 0x2000);
     EXPECT_EQ(frames[i].Data[3], uint8_t(key[i]));
   }
-  n.remove(0x2000, uint8_t(key[3]));
+  OnSim([&] { n.remove(0x2000, uint8_t(key[3])); });
   mDMU.set(dt6400_J1939, 4);
   EXPECT_FALSE(mDMU.SwitchJ1939toCANopen());
 }

@@ -104,8 +104,10 @@ TEST_F(ConnectTest, PressureReferenceCodingDependsOnTheType) {
     tDruckKennung onTXA, onTXB;
   } cases[] = {{0x01, dkAbsolut, dkAbsolut}, {0x80, dkRelativ, dkRelativ}, {0x81, dkRelativ, dkAbsolut}};
   for (const auto& c : cases) {
-    txa.setValue(0x2302, 0, c.value);
-    txb.setValue(0x2302, 0, c.value);
+    OnSim([&] {
+      txa.setValue(0x2302, 0, c.value);
+      txb.setValue(0x2302, 0, c.value);
+    });
     uint32_t err = 0;
     ASSERT_TRUE(mDMU.Connect(1, err, mPrompter));
     EXPECT_EQ(mDMU.Druckkennung(), c.onTXA) << c.value;
@@ -113,7 +115,7 @@ TEST_F(ConnectTest, PressureReferenceCodingDependsOnTheType) {
     EXPECT_EQ(mDMU.Druckkennung(), c.onTXB) << c.value;
   }
   // A failed read gives "not known".
-  txb.remove(0x2302, 0);
+  OnSim([&] { txb.remove(0x2302, 0); });
   tDruckKennung k = dkAbsolut;
   uint32_t err = 0;
   EXPECT_EQ(mDMU.GetDruckkennung(k, err), 1);
@@ -124,10 +126,12 @@ TEST_F(ConnectTest, FailedStepsAreReportedAndSkipped) {
   ResourceHandler.mLanguageId = 1;
   openHandBus();
   OddAnswerNode& first = addTXB(1);
-  first.setIdentity(kVendorIdORNA, 1111, 0x00010005, 2222);
+  OnSim([&] { first.setIdentity(kVendorIdORNA, 1111, 0x00010005, 2222); });
   OddAnswerNode& second = addTXB(2);
-  second.remove(0x1018, 2);  // product code refused
-  second.remove(0x2330, 0);  // auto-operational refused
+  OnSim([&] {
+    second.remove(0x1018, 2);  // product code refused
+    second.remove(0x2330, 0);  // auto-operational refused
+  });
   uint32_t err = 0;
   ASSERT_TRUE(mDMU.Connect(1, err, mPrompter));
   ASSERT_TRUE(mDMU.Connect(2, err, mPrompter));
@@ -168,8 +172,10 @@ TEST_F(ConnectTest, ForceDeviceConnectsWithItsUnit) {
   ResourceHandler.mLanguageId = 1;
   openHandBus();
   OddAnswerNode& n = addTXB(1);
-  n.setValue(0x6131, 1, 0x00020000);  // kg
-  n.setValue(0x6149, 1, FloatBits(1000.0f));
+  OnSim([&] {
+    n.setValue(0x6131, 1, 0x00020000);  // kg
+    n.setValue(0x6149, 1, FloatBits(1000.0f));
+  });
   uint32_t err = 0;
   ASSERT_TRUE(mDMU.Connect(1, err, mPrompter));
   EXPECT_EQ(mDMU.PhysicalUnit(), "kg");

@@ -124,10 +124,12 @@ TEST_F(ObjectsTest, SettersCacheOnlyAnsweredWrites) {
 
   ASSERT_EQ(mDMU.SetEventTimer(250, err), 0);
   EXPECT_EQ(mDMU.EventTimer(), 250);
-  EXPECT_EQ(n.value(0x1800, 5), 250u);
+  EXPECT_EQ(OnSim([&] { return n.value(0x1800, 5); }), 250u);
 
-  n.mOddWrites << OddAnswerNode::key(0x1800, 5) << OddAnswerNode::key(0x1800, 2)
-               << OddAnswerNode::key(0x2330, 0);
+  OnSim([&] {
+    n.mOddWrites << OddAnswerNode::key(0x1800, 5) << OddAnswerNode::key(0x1800, 2)
+                 << OddAnswerNode::key(0x2330, 0);
+  });
   EXPECT_EQ(mDMU.SetEventTimer(100, err), 0);
   EXPECT_EQ(mDMU.EventTimer(), 250);
   EXPECT_EQ(mDMU.SetTransmissionType(1, err), 0);
@@ -135,8 +137,10 @@ TEST_F(ObjectsTest, SettersCacheOnlyAnsweredWrites) {
   EXPECT_EQ(mDMU.SetAutoOperational(true, err), 0);
   EXPECT_FALSE(mDMU.AutoOperational());
 
-  n.remove(0x1800, 2);
-  n.mOddWrites.clear();
+  OnSim([&] {
+    n.remove(0x1800, 2);
+    n.mOddWrites.clear();
+  });
   EXPECT_EQ(mDMU.SetTransmissionType(1, err), 1);
   EXPECT_EQ(mDMU.TransmissionType(), 254);
   EXPECT_EQ(mDMU.SetAutoOperational(true, err), 0);
@@ -198,9 +202,11 @@ TEST_F(ObjectsTest, NodeIdAndBitRateByType) {
   addTXB(2).define(0x2320, 0, 2, 1);
   mNodes.back()->define(0x2321, 0, 3, 1);
   OddAnswerNode& m = addNode(3, kVendorIdORNA, "M-7X");
-  m.define(0x2200, 0, 0);
-  m.define(0x2320, 0, 3, 1);
-  m.define(0x2321, 0, 3, 1);
+  OnSim([&] {
+    m.define(0x2200, 0, 0);
+    m.define(0x2320, 0, 3, 1);
+    m.define(0x2321, 0, 3, 1);
+  });
 
   mDMU.set(dtTXA, 1);
   EXPECT_EQ(mDMU.SetNodeID(20), 0);
@@ -238,24 +244,28 @@ TEST_F(ObjectsTest, NodeIdAndBitRateByType) {
 
   // An access code that is not confirmed: nothing more is written, and the result is still 0.
   mSpy->clear();
-  m.mOddWrites << OddAnswerNode::key(0x2200, 0);
+  OnSim([&] { m.mOddWrites << OddAnswerNode::key(0x2200, 0); });
   EXPECT_EQ(mDMU.SetBitRate(2), 0);
   EXPECT_EQ(mSpy->requestsTo(3).size(), 1u);
-  EXPECT_EQ(m.value(0x2321, 0), 3u);
+  EXPECT_EQ(OnSim([&] { return m.value(0x2321, 0); }), 3u);
 }
 
 TEST_F(ObjectsTest, ProductionDataTexts) {
   openHandBus();
   OddAnswerNode& a = addTXA(1, 0x00020000);
-  a.define(0x20FE, 0x3C, 5, 1);
-  a.define(0x20FE, 0x3D, 14, 1);
+  OnSim([&] {
+    a.define(0x20FE, 0x3C, 5, 1);
+    a.define(0x20FE, 0x3D, 14, 1);
+  });
   for (uint8_t i = 0; i < 4; ++i) a.define(0x20FE, uint8_t(0x48 + i), uint32_t("K123"[i]), 1);
   OddAnswerNode& m = addNode(3, kVendorIdORNA, "M-7X");
   const uint32_t head[] = {'A', 0x39, 0x30, 0x00, 0x00, 'Z'};
   for (uint8_t i = 0; i < 6; ++i) m.define(0x20FE, uint8_t(0x85 + i), head[i], 1);
-  m.define(0x2208, 0, 12, 1);
-  m.define(0x2207, 0, 300, 2);
-  m.define(0x100A, 0, Name("0107"));
+  OnSim([&] {
+    m.define(0x2208, 0, 12, 1);
+    m.define(0x2207, 0, 300, 2);
+    m.define(0x100A, 0, Name("0107"));
+  });
   uint32_t err = 0;
   QString s;
 
@@ -264,7 +274,7 @@ TEST_F(ObjectsTest, ProductionDataTexts) {
   EXPECT_EQ(s, "05-14");
   EXPECT_EQ(mDMU.GetKopfNr(s, err), 0);
   EXPECT_EQ(s, "K123");
-  a.remove(0x20FE, 0x4A);
+  OnSim([&] { a.remove(0x20FE, 0x4A); });
   EXPECT_EQ(mDMU.GetKopfNr(s, err), 1);
   EXPECT_EQ(s, "K1");  // the characters read before the failure
 
@@ -278,7 +288,7 @@ TEST_F(ObjectsTest, ProductionDataTexts) {
   EXPECT_THROW(mDMU.GetHerstelldatum(s, err), eSendaro);  // month 300 does not fit a byte
 
   // A missing byte of the head number ends the read instead of forming a wrong number.
-  m.remove(0x20FE, 0x87);
+  OnSim([&] { m.remove(0x20FE, 0x87); });
   EXPECT_EQ(mDMU.GetKopfNr(s, err), 1);
   EXPECT_EQ(s, "");
 }

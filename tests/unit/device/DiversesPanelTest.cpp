@@ -17,8 +17,10 @@ class DiversesPanelTest : public DeviceBusFixture {
 TEST_F(DiversesPanelTest, ReadTakesHexTextsAndShowsTheFiveLines) {
   openHandBus();
   OddAnswerNode& n = addTXB(5);
-  n.define(0x2100, 0x10, 0x39, 1);
-  n.define(0x2100, 0x11, 0xFFFFFFFF, 4);
+  OnSim([&] {
+    n.define(0x2100, 0x10, 0x39, 1);
+    n.define(0x2100, 0x11, 0xFFFFFFFF, 4);
+  });
   mDMU.set(dtTXB, 5);
 
   const tSdoOutcome small = panel.Read(QStringLiteral("2100"), QStringLiteral("10"));  // subindex 0x10
@@ -45,7 +47,7 @@ TEST_F(DiversesPanelTest, ReadTakesHexTextsAndShowsTheFiveLines) {
 TEST_F(DiversesPanelTest, WritesSendWithoutSizeAndRefuseBadNumbers) {
   openHandBus();
   OddAnswerNode& n = addTXB(5);
-  n.define(0x2100, 1, 0, 4);
+  OnSim([&] { n.define(0x2100, 1, 0, 4); });
   mDMU.set(dtTXB, 5);
   struct Case {
     const char* text;
@@ -74,7 +76,7 @@ TEST_F(DiversesPanelTest, WritesSendWithoutSizeAndRefuseBadNumbers) {
   ASSERT_TRUE(f && f->ok());
   EXPECT_EQ(mSpy->requestsTo(5).front().Data[0], 0x22);
   EXPECT_EQ(DataOf(mSpy->requestsTo(5).front()), 0x3FC00000u);
-  EXPECT_EQ(n.value(0x2100, 1), 0x3FC00000u);
+  EXPECT_EQ(OnSim([&] { return n.value(0x2100, 1); }), 0x3FC00000u);
 }
 
 TEST_F(DiversesPanelTest, RawFrameReadsEveryByteField) {

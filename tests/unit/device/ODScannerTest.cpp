@@ -43,12 +43,14 @@ class ScanTestNode : public sim::SimCanOpenNode {
 class ODScannerTest : public DeviceBusFixture {
  protected:
   ScanTestNode& addScanNode(uint8_t id) {
-    mScanNode = std::make_unique<ScanTestNode>(sim::Simulation::instance().bus(), id);
-    mScanNode->setIdentity(kVendorIdORNA, 2100, 0x00010005, 42);
-    mScanNode->define(0x1000, 0, 0x00020191, 4, sim::SimCanOpenNode::Access::Const);
-    mScanNode->define(0x2310, 0, 0xFFFFFFFF, 4);
-    mScanNode->define(0x2400, 0, 200, 1);
-    mScanNode->define(0x2500, 0, 0, 4);
+    OnSim([&](sim::Simulation& simulation) {
+      mScanNode = std::make_unique<ScanTestNode>(simulation.bus(), id);
+      mScanNode->setIdentity(kVendorIdORNA, 2100, 0x00010005, 42);
+      mScanNode->define(0x1000, 0, 0x00020191, 4, sim::SimCanOpenNode::Access::Const);
+      mScanNode->define(0x2310, 0, 0xFFFFFFFF, 4);
+      mScanNode->define(0x2400, 0, 200, 1);
+      mScanNode->define(0x2500, 0, 0, 4);
+    });
     return *mScanNode;
   }
   // The entry lines of a scan of pRanges, with or without the failures.
