@@ -123,6 +123,9 @@ TEST_F(PdoBus, HeartbeatCarriesTheStateAndGuardingToggles) {
   // Guarding: the state with a toggle bit that alternates.
   v = 0;
   ASSERT_EQ(write(1, 0x1017, 0, v), SDO_OK);
+  // Heartbeats sent before the stop wait in the adapter's queue ahead of the answer to the write (more of
+  // them the busier the machine): they are no answers to the guarding requests.
+  Collect(mAdapter, 0x701, 20);
   CanMsg guard;
   guard.Id = 0x701;
   guard.MsgType = MSGTYPE_RTR;

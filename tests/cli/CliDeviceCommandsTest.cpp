@@ -10,12 +10,14 @@ const QString kBus = QStringLiteral(
     "sim:3=TXB,serial=42,pressure=2.5;4=TXAV1;7=FOREIGN;9=M7X,unit=psi,range=0..100,pressure=1;"
     "11=TXB,unit=kg,range=0..1000");
 
+// Time-outs far beyond the simulation's answers, so that a busy machine cannot turn an answer into a
+// time-out; only absent nodes wait them out.
 CliRun RunDev(const QStringList& args) {
-  return RunCli(QStringList{"--timeout", "50", "--channel", kBus} + args);
+  return RunCli(QStringList{"--timeout", "1000", "--channel", kBus} + args);
 }
 
 TEST(CliDevice, ScanPrintsTheSearchGrid) {
-  const CliRun r = RunDev({"scan", "--scan-timeout", "30"});
+  const CliRun r = RunDev({"scan", "--scan-timeout", "1000"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
@@ -25,7 +27,7 @@ TEST(CliDevice, ScanPrintsTheSearchGrid) {
   EXPECT_EQ(lines[3].section('\t', 0, 2), "9\tM-7*\t0.00 .. 100.00 psi");
   EXPECT_EQ(lines[4].section('\t', 0, 2), "11\tTX-B\t0.0 .. 1000.0 kg");
 
-  const CliRun part = RunDev({"scan", "--from", "5", "--to", "8", "--scan-timeout", "30"});
+  const CliRun part = RunDev({"scan", "--from", "5", "--to", "8", "--scan-timeout", "1000"});
   EXPECT_EQ(part.exitCode, 0);
   EXPECT_EQ(part.out, "7\tUnknown\t\t\t\n");
 }
