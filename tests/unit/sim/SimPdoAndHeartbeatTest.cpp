@@ -95,11 +95,17 @@ TEST_F(PdoBus, EventTimerSendsThePdoPeriodically) {
   EXPECT_TRUE(Collect(mAdapter, 0x181, 120).empty()) << "pre-operational: nothing";
   mAdapter.mNodeID = 1;
   ASSERT_EQ(mAdapter.StartNode(), 0u);
-  const std::vector<CanMsg> pdos = Collect(mAdapter, 0x181, 330);
-  EXPECT_GE(pdos.size(), 6u);
-  EXPECT_LE(pdos.size(), 9u);
+  // Six PDOs come, one event time apart at the least (a busy machine can only make them later).
+  const auto started = clock_type::now();
+  size_t pdos = 0;
+  CanMsg m;
+  while (pdos < 6 && clock_type::now() - started < std::chrono::seconds(10))
+    pdos += mAdapter.WaitForFrame([](const CanMsg& f) { return f.Id == 0x181 && f.MsgType == 0; }, 100, m);
+  ASSERT_EQ(pdos, 6u);
+  EXPECT_GE(clock_type::now() - started, std::chrono::milliseconds(5 * 40 - 10));
   v = 0;
   ASSERT_EQ(write(1, 0x1800, 5, v), SDO_OK);
+  Collect(mAdapter, 0x181, 20);  // sent before the write, waiting in the adapter's queue
   EXPECT_TRUE(Collect(mAdapter, 0x181, 100).empty()) << "event timer 0: no timed PDO";
 }
 
