@@ -120,7 +120,6 @@ class Run {
   Run() { mOpened = mBus.Init(BitTimingOfIndex(3), 0, 0, 0) == CAN_ERR_OK; }
   ~Run() { mBus.Close(); }
   bool opened() const { return mOpened; }
-  tCanBus& bus() { return mBus; }
   std::optional<uint32_t> read(uint16_t timeoutMs) {
     const CanMsg request = sdoframes::Upload(kNode, 0x2000, 1);
     const milliseconds timeout(timeoutMs);
@@ -148,10 +147,11 @@ TEST_F(BusAnswerMatchingTest, ARunNeverTakesTheLateAnswersOfTheRunBeforeIt) {
     ASSERT_TRUE(first.opened());
     EXPECT_EQ(first.read(kTimeout), std::nullopt) << "the first run took its answer in time";
   }  // answer 1 is still on its way when the first run ends
-  Run second;
-  ASSERT_TRUE(second.opened());
-  EXPECT_EQ(second.read(kPatient), 2u) << "the second run took the answer the first asked for";
-  second.bus().Close();
+  {
+    Run second;
+    ASSERT_TRUE(second.opened());
+    EXPECT_EQ(second.read(kPatient), 2u) << "the second run took the answer the first asked for";
+  }
   // The fixture's own bus again, for its tear-down.
   ASSERT_EQ(mAdapter.Init(3, 0, 0, 0), 0u);
 }

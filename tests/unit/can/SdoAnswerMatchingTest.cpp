@@ -114,8 +114,7 @@ TEST(SdoAnswerMatchingTest, AnotherMastersRequestKeepsItsPlaceForOurTimeOutAndTh
       {"second master with a longer time-out than ours", {0}, 900, 850, 100, Outcome::TimeOut},
   };
   for (const TimingRow& row : rows) {
-    const Outcome got = RunExchange(row);
-    EXPECT_EQ(got, row.expected) << row.name << ": " << Name(got);
+    EXPECT_STREQ(Name(RunExchange(row)), Name(row.expected)) << row.name;
   }
 }
 
