@@ -115,10 +115,10 @@ class BusAnswerMatchingTest : public SimBusFixture {
 
 // A run of the program: a bus of its own on the process's driver, opened for the run and closed at its
 // end, with the exchange the master runs.
-class Run {
+class ProgramRun {
  public:
-  Run() { mOpened = mBus.Init(BitTimingOfIndex(3), 0, 0, 0) == CAN_ERR_OK; }
-  ~Run() { mBus.Close(); }
+  ProgramRun() { mOpened = mBus.Init(BitTimingOfIndex(3), 0, 0, 0) == CAN_ERR_OK; }
+  ~ProgramRun() { mBus.Close(); }
   bool opened() const { return mOpened; }
   std::optional<uint32_t> read(uint16_t timeoutMs) {
     const CanMsg request = sdoframes::Upload(kNode, 0x2000, 1);
@@ -143,12 +143,12 @@ TEST_F(BusAnswerMatchingTest, ARunNeverTakesTheLateAnswersOfTheRunBeforeIt) {
   tCanBus::process().Close();
   withNode([](sim::SimCanOpenNode& n) { n.faults().lateMs = kLate; });
   {
-    Run first;
+    ProgramRun first;
     ASSERT_TRUE(first.opened());
     EXPECT_EQ(first.read(kTimeout), std::nullopt) << "the first run took its answer in time";
   }  // answer 1 is still on its way when the first run ends
   {
-    Run second;
+    ProgramRun second;
     ASSERT_TRUE(second.opened());
     EXPECT_EQ(second.read(kPatient), 2u) << "the second run took the answer the first asked for";
   }
