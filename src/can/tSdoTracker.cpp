@@ -60,10 +60,19 @@ void tSdoTracker::request(const CanMsg& msg, Waiter* waiter, clock::time_point n
     // A stopped node answers no SDO, a reset one has forgotten what it was asked; start and
     // pre-operational leave the SDO server running, so the answers it owes still come.
     const uint8_t command = msg.Data[0];
-    if (command == 0x02 || command == 0x81 || command == 0x82) forgetNode(msg.Data[1]);
+    const uint8_t node = msg.Data[1];
+    if (command == 0x02 || command == 0x81 || command == 0x82) forgetNode(node);
+    if (command == 0x01 || command == 0x02 || command == 0x80 || command == 0x81 || command == 0x82) {
+      if (node == 0)
+        command == 0x02 ? mStopped.set() : mStopped.reset();
+      else if (node < 128)
+        mStopped[node] = command == 0x02;
+    }
     return;
   }
   if (!IsRequest(msg)) return;
+  const bool toStopped = mStopped[msg.Id - 0x600];
+  if (toStopped && !waiter) return;
   prune(now);
   if (mEntries.size() >= cCapacity) {
     const auto unclaimed =
@@ -71,13 +80,14 @@ void tSdoTracker::request(const CanMsg& msg, Waiter* waiter, clock::time_point n
     if (unclaimed != mEntries.end()) mEntries.erase(unclaimed);
   }
   const Kind kind = (msg.Data[0] >> 5) == 2 ? Upload : Download;
-  mEntries.push_back({uint8_t(msg.Id - 0x600), kind, Mux(msg), waiter, now, std::nullopt, false});
+  mEntries.push_back({uint8_t(msg.Id - 0x600), kind, Mux(msg), waiter, now, std::nullopt, false, toStopped});
 }
 
 tSdoTracker::Waiter* tSdoTracker::received(const CanMsg& msg, clock::time_point now) {
   if (IsDataFrame(msg) && msg.Id >= 0x701 && msg.Id <= 0x77F && msg.Len == 1 && msg.Data[0] == 0) {
     // A node that boots has forgotten what it was asked.
     forgetNode(uint8_t(msg.Id - 0x700));
+    mStopped[msg.Id - 0x700] = false;
     return nullptr;
   }
   if (!IsAnswer(msg)) return nullptr;
@@ -120,6 +130,7 @@ tSdoTracker::Waiter* tSdoTracker::received(const CanMsg& msg, clock::time_point 
 }
 
 void tSdoTracker::abandon(Waiter* waiter, std::chrono::milliseconds timeout) {
+  std::erase_if(mEntries, [waiter](const Entry& e) { return e.waiter == waiter && e.toStopped; });
   for (Entry& e : mEntries) {
     if (e.waiter != waiter) continue;
     e.waiter = nullptr;

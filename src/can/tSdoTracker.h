@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -53,7 +54,8 @@ class tSdoTracker {
   // Frames that are no expedited initiate request are ignored. An NMT command that ends a node's
   // answers (stop, reset node, reset communication) ends the outstanding requests of the nodes it
   // addresses that nobody waits for any more; start and pre-operational change nothing (a node answers
-  // SDO in both states).
+  // SDO in both states). A request to a node stopped meanwhile is never answered: given up, it is
+  // forgotten at once, and another master's is not kept at all.
   void request(const CanMsg& msg, Waiter* waiter, clock::time_point now);
   // A frame arrived. For an SDO answer: the waiter it belongs to (its answer filled in), or null when the
   // answer is dropped. A boot-up message ends the node's outstanding requests.
@@ -74,6 +76,7 @@ class tSdoTracker {
   void clear() {
     mEntries.clear();
     mLastStray.clear();
+    mStopped.reset();
   }
   size_t outstanding() const { return mEntries.size(); }
 
@@ -90,6 +93,7 @@ class tSdoTracker {
     clock::time_point sent;
     std::optional<clock::time_point> expires;  // ours, given up: its own keep span; else the one in use
     bool givenUp = false;                      // ours, its waiter gone
+    bool toStopped = false;                    // sent while its node was stopped: never answered
   };
   void prune(clock::time_point now);
   clock::time_point expiry(const Entry& e) const;
@@ -98,4 +102,5 @@ class tSdoTracker {
   std::deque<Entry> mEntries;  // in request order
   std::chrono::milliseconds mTimeout{cKeepUnclaimed};
   std::map<uint8_t, clock::time_point> mLastStray;  // per node
+  std::bitset<128> mStopped;                        // nodes an NMT stop addressed last
 };

@@ -56,7 +56,7 @@ class OtherMaster : public sim::SimEndpoint {
     mValues.insert(mCounter.load());  // the node computed its answer while the request was delivered
   }
   // Reads every few milliseconds until stopped.
-  void poll() {
+  void startPolling() {
     mPolling = std::thread([this] {
       while (!mStop.load()) {
         read();
@@ -164,11 +164,12 @@ TEST_F(BusAnswerMatchingTest, NoAnswerOfASecondMasterIsTakenWhateverTheNodesFaul
   };
   const Row rows[] = {
       {"no fault", [](sim::SimFaults&) {}, true},
-      {"silent", [](sim::SimFaults& f) { f.silent = true; }, false},
-      {"late", [](sim::SimFaults& f) { f.lateMs = kLate; }, false},
       {"noise", [](sim::SimFaults& f) { f.noise = true; }, true},
       {"babble", [](sim::SimFaults& f) { f.babble = true; }, true},
       {"foreign copies", [](sim::SimFaults& f) { f.foreignNode = 7; }, true},
+      // Last: what they leave in line (answers still to come, requests the node dropped) does not count.
+      {"late", [](sim::SimFaults& f) { f.lateMs = kLate; }, false},
+      {"silent", [](sim::SimFaults& f) { f.silent = true; }, false},
   };
   for (const Row& r : rows) {
     withNode([&](sim::SimCanOpenNode& n) {
@@ -176,7 +177,7 @@ TEST_F(BusAnswerMatchingTest, NoAnswerOfASecondMasterIsTakenWhateverTheNodesFaul
       r.fault(n.faults());
     });
     OtherMaster other(mUploads);
-    other.poll();
+    other.startPolling();
     for (int i = 0; i < 3; ++i) {
       uint32_t data = 0;
       const uint8_t rc = read(r.answers ? kPatient : kTimeout, data);
@@ -188,8 +189,6 @@ TEST_F(BusAnswerMatchingTest, NoAnswerOfASecondMasterIsTakenWhateverTheNodesFaul
       EXPECT_FALSE(other.gave(data)) << r.name << ": read " << i << " took the other master's value " << data;
     }
     other.stop();
-    // What the late node still owes comes before the next row starts.
-    std::this_thread::sleep_for(milliseconds(2 * kLate));
   }
 }
 

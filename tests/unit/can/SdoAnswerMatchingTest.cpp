@@ -199,6 +199,27 @@ TEST(SdoAnswerMatchingTest, OnlyWhatEndsANodesAnswersForgetsTheRequestsWeGaveUp)
   }
 }
 
+TEST(SdoAnswerMatchingTest, ARequestToAStoppedNodeIsNotAwaitedOnceGivenUp) {
+  tSdoTracker tracker;
+  tracker.setTimeout(milliseconds(100));
+  tracker.request(Nmt(0x02, 0), nullptr, At(0));
+  tracker.request(Upload(kNode, kIndex, kSub), nullptr, At(5));  // another master's, never answered
+  tSdoTracker::Waiter ours;
+  tracker.request(Upload(kNode, kIndex, kSub), &ours, At(10));
+  tracker.abandon(&ours, milliseconds(100));
+  EXPECT_FALSE(tracker.givenUpPending(Upload(kNode, kIndex, kSub), At(110)));
+  tracker.request(Nmt(0x01, kNode), nullptr, At(120));
+  tSdoTracker::Waiter next;
+  tracker.request(Upload(kNode, kIndex, kSub), &next, At(130));
+  EXPECT_EQ(tracker.received(UploadAnswer(kNode, kIndex, kSub, 7), At(140)), &next) << "started again";
+
+  // Started again, a given-up request is awaited as ever.
+  tSdoTracker::Waiter late;
+  tracker.request(Upload(kNode, kIndex, kSub), &late, At(200));
+  tracker.abandon(&late, milliseconds(100));
+  EXPECT_TRUE(tracker.givenUpPending(Upload(kNode, kIndex, kSub), At(300)));
+}
+
 TEST(SdoAnswerMatchingTest, AStrayAnswerHoldsTheNextRequestToItsNodeForOneTimeOut) {
   tSdoTracker tracker;
   tracker.setTimeout(milliseconds(200));
