@@ -158,7 +158,16 @@ void tCanBus::dispatch(const CanMsg& msg) {
   if (delivered) mChanged.notify_all();
 }
 
+void tCanBus::settleGivenUp() {
+  if (!mOpen.load() || (mThread && QThread::currentThread() == mThread.get())) return;
+  std::unique_lock lock(mMutex);
+  const auto until = mSdo.givenUpUntil(clock::now());
+  if (!until) return;
+  waitLocked(lock, *until, [&] { return !mSdo.givenUpUntil(clock::now()); });
+}
+
 uint32_t tCanBus::Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t irq) {
+  settleGivenUp();
   return onBusThread([&] {
     if (mOpen.load()) {
       mOpen.store(false);
@@ -174,6 +183,7 @@ uint32_t tCanBus::Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t ir
 
 uint32_t tCanBus::Close() {
   if (!mThread) return mDriver.isLoaded() ? mDriver.Close() : CAN_ERR_OK;
+  settleGivenUp();
   return onBusThread([&] {
     mOpen.store(false);
     const uint32_t rc = mDriver.Close();
@@ -219,8 +229,8 @@ tCanBus::WaitResult tCanBus::waitLocked(std::unique_lock<std::mutex>& lock, cloc
 
 tCanBus::WaitResult tCanBus::AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mMutex);
-  return waitLocked(lock, clock::now() + timeout,
-                    [&] { return !mSdo.givenUpPending(request, clock::now()); });
+  mSdo.setTimeout(timeout);
+  return waitLocked(lock, clock::now() + timeout, [&] { return !mSdo.mustWait(request, clock::now()); });
 }
 
 tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout) {
@@ -228,10 +238,10 @@ tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::m
   std::unique_lock lock(mMutex);
   const WaitResult result = waitLocked(lock, started + timeout, [&] { return waiter.answered; });
   if (result != WaitResult::Answered) {
-    // The answer may still come: it is dropped then, not taken by a later request.
-    // Kept for one more time-out: the next request with its multiplexer waits that long at most, and a
-    // node that was silent answers it then.
-    mSdo.abandon(&waiter, clock::now(), timeout);
+    // The answer may still come: it is dropped then, not taken by a later request. The next request
+    // with its multiplexer waits for it (one time-out at most), and the channel is not closed before
+    // it came or was forgotten, so that a run does not leave its answers to the next one.
+    mSdo.abandon(&waiter, timeout);
     lock.unlock();
     addUnanswered(started);
   }

@@ -41,8 +41,11 @@ class tCanBus {
   PcanDriver& driver() { return mDriver; }
 
   // Opens the loaded library's channel on the bus thread (started here when needed); reading starts.
+  // An open channel is closed first, as by Close().
   uint32_t Init(uint16_t btr, uint8_t hwType, uint16_t ioPort, uint8_t irq);
-  // Stops reading and closes the channel.
+  // Stops reading and closes the channel. Requests of ours that were given up are waited for first,
+  // until their late answers came or were forgotten (a cancel of the running job ends that wait), so
+  // that the next run on the bus, in this process or another, never takes them for its own.
   uint32_t Close();
   uint32_t Status();
   bool isOpen() const { return mOpen.load(); }
@@ -51,7 +54,10 @@ class tCanBus {
   // the answer to the request (the frame must be an SDO request).
   uint32_t Write(const CanMsg& msg, tFrameListener* listener = nullptr, tSdoTracker::Waiter* sdo = nullptr);
   // Waits until no request of ours with this request's multiplexer that was given up still awaits its
-  // answer (it comes late, or is forgotten), or the time-out passes or the job is cancelled.
+  // answer (it comes late, or is forgotten), and its node has sent no stray answer (one that no request
+  // seen on this channel explains) for one time-out, or the time-out passes or the job is cancelled.
+  // The time-out is the one in use from now on: other masters' requests keep their place in line for
+  // it and the recognised late span (tSdoTracker::keepSpan).
   WaitResult AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout);
   // Waits for the answer of a request sent with Write(..., sdo). Unless answered, the request is given
   // up: its answer is dropped when it comes.
@@ -82,6 +88,8 @@ class tCanBus {
   void attach(tFrameListener* listener);
   void detach(tFrameListener* listener);
   void addUnanswered(clock::time_point since);
+  // Waits until no request of ours that was given up may still be answered (caller's thread).
+  void settleGivenUp();
   // Waits on mChanged until done() or the deadline or a cancel; the lock is held.
   WaitResult waitLocked(std::unique_lock<std::mutex>& lock, clock::time_point deadline,
                         const std::function<bool()>& done);

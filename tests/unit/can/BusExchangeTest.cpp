@@ -75,11 +75,14 @@ class BusExchangeTest : public SimBusFixture {
 };
 
 TEST_F(BusExchangeTest, LateAnswerAfterATimeOutIsNeverTakenForTheNextRequest) {
-  withNode([](sim::SimCanOpenNode& n) { n.faults().lateMs = 160; });
+  withNode([](sim::SimCanOpenNode& n) { n.faults().lateMs = 300; });
   uint32_t data = 0;
-  EXPECT_EQ(read(data), SDO_TIMEOUT);  // answer 1 comes 60 ms after the time-out
+  EXPECT_EQ(read(data), SDO_TIMEOUT);  // answer 1 comes two time-outs after the time-out
   withNode([](sim::SimCanOpenNode& n) { n.faults().lateMs = 0; });
-  // The next request is answered at once; the late answer to the first arrives while it waits.
+  // The next request, with time to spare, is answered at once: the late answer to the first, which comes
+  // while it waits, is not taken for it (however long the machine takes to deliver the late answer,
+  // within the recognised span).
+  mMaster.mTimeout = 1000;
   ASSERT_EQ(read(data), SDO_OK);
   EXPECT_EQ(data, 2u) << "the answer to the first request was taken";
   ASSERT_EQ(read(data), SDO_OK);

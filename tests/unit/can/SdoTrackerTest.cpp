@@ -1,32 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "SdoTestFrames.h"
 #include "can/tSdoTracker.h"
 
 namespace {
 
 using clock = tSdoTracker::clock;
-
-CanMsg Frame(uint32_t id, std::initializer_list<uint8_t> bytes) {
-  CanMsg m;
-  m.Id = id;
-  m.Len = uint8_t(bytes.size());
-  int i = 0;
-  for (uint8_t b : bytes) m.Data[i++] = b;
-  return m;
-}
-
-CanMsg Upload(uint8_t node, uint16_t index, uint8_t sub) {
-  return Frame(0x600u + node, {0x40, uint8_t(index), uint8_t(index >> 8), sub, 0, 0, 0, 0});
-}
-CanMsg Download(uint8_t node, uint16_t index, uint8_t sub) {
-  return Frame(0x600u + node, {0x23, uint8_t(index), uint8_t(index >> 8), sub, 1, 2, 3, 4});
-}
-CanMsg UploadAnswer(uint8_t node, uint16_t index, uint8_t sub, uint8_t value) {
-  return Frame(0x580u + node, {0x4F, uint8_t(index), uint8_t(index >> 8), sub, value, 0, 0, 0});
-}
-CanMsg DownloadAnswer(uint8_t node, uint16_t index, uint8_t sub) {
-  return Frame(0x580u + node, {0x60, uint8_t(index), uint8_t(index >> 8), sub, 0, 0, 0, 0});
-}
+using namespace sdoframes;
 
 TEST(SdoTrackerTest, AnAnswerGoesToTheOldestFittingRequestOfItsServer) {
   const auto t = clock::now();
@@ -82,7 +62,7 @@ TEST(SdoTrackerTest, LateAnswerOfAGivenUpRequestIsDroppedAndHoldsBackTheSameRequ
   tSdoTracker tracker;
   tSdoTracker::Waiter first;
   tracker.request(Upload(1, 0x6000, 1), &first, t);
-  tracker.abandon(&first, t, std::chrono::milliseconds(500));
+  tracker.abandon(&first, std::chrono::milliseconds(500));
   EXPECT_TRUE(tracker.givenUpPending(Upload(1, 0x6000, 1), t));
   EXPECT_FALSE(tracker.givenUpPending(Upload(1, 0x6000, 2), t)) << "another object is not held back";
   EXPECT_FALSE(tracker.givenUpPending(Upload(2, 0x6000, 1), t)) << "another node is not held back";
@@ -103,8 +83,11 @@ TEST(SdoTrackerTest, UnansweredRequestsAreForgottenAfterTheirTimeOrABootUp) {
   tSdoTracker tracker;
   tSdoTracker::Waiter mine;
   tracker.request(Upload(3, 0x1000, 0), &mine, t);
-  tracker.abandon(&mine, t, std::chrono::milliseconds(100));
-  EXPECT_FALSE(tracker.givenUpPending(Upload(3, 0x1000, 0), t + std::chrono::milliseconds(101)));
+  tracker.abandon(&mine, std::chrono::milliseconds(100));
+  EXPECT_TRUE(tracker.givenUpPending(Upload(3, 0x1000, 0), t + std::chrono::milliseconds(101)))
+      << "a late answer is still recognised after the time-out";
+  EXPECT_FALSE(tracker.givenUpPending(Upload(3, 0x1000, 0),
+                                      t + tSdoTracker::keepSpan(std::chrono::milliseconds(100))));
 
   tracker.request(Upload(4, 0x1000, 0), nullptr, t);  // another master's
   EXPECT_EQ(tracker.outstanding(), 1u);
@@ -115,11 +98,11 @@ TEST(SdoTrackerTest, UnansweredRequestsAreForgottenAfterTheirTimeOrABootUp) {
   tracker.received(Frame(0x584, {0x43, 0, 0x10, 0, 1, 2, 3, 4}), t + tSdoTracker::cKeepUnclaimed * 2);
   EXPECT_EQ(tracker.outstanding(), 0u);
 
-  // An NMT command to the node (or to all) ends what nobody waits for; a waiting request stays.
+  // An NMT stop or reset of the node (or of all) ends what nobody waits for; a waiting request stays.
   tSdoTracker::Waiter waiting;
   tracker.request(Upload(4, 0x1000, 0), nullptr, t);
   tracker.request(Upload(5, 0x1000, 0), &waiting, t);
-  tracker.request(Frame(0x000, {0x01, 4}), nullptr, t);
+  tracker.request(Frame(0x000, {0x02, 4}), nullptr, t);
   EXPECT_EQ(tracker.outstanding(), 1u);
   tracker.request(Frame(0x000, {0x81, 0}), nullptr, t);
   EXPECT_EQ(tracker.outstanding(), 1u);
