@@ -18,14 +18,13 @@
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
 #include "TTabBootloader.h"
-#include "TabBootloaderPage.h"
-#include "ui_TabBootloaderPage.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
 #include "TTabEntwicklung.h"
 #include "TTabNMTStore.h"
 #include "TTabService.h"
+#include "TabBootloaderPage.h"
 #include "can/BitTiming.h"
 #include "can/ChannelHint.h"
 #include "can/PcanDriver.h"
@@ -37,6 +36,7 @@
 #include "dialogs/TFormAbout.h"
 #include "dialogs/TFormSettings.h"
 #include "dialogs/TFormSimulation.h"
+#include "ui_TabBootloaderPage.h"
 
 // The window's pictures live in a static library: their resource must be registered by hand.
 static void initAppResource() {
@@ -441,8 +441,8 @@ bool TMainWindowForm::AskToClose() {
     // to finish later, and "No" lets the update go on.
     mCloseAsked = true;
     const QString file = firmwareUpdatePage->ui().LabelHexFilePfad->text();
-    const bool yes = mPrompter.confirm(
-        ResourceHandler.getResourceString(2934).arg(ui.SpinEditNodeID->value()).arg(file));
+    const bool yes =
+        mPrompter.confirm(ResourceHandler.getResourceString(2934).arg(ui.SpinEditNodeID->value()).arg(file));
     mCloseAsked = false;
     if (!yes) return false;
     mCloseConfirmed = true;

@@ -22,7 +22,8 @@ int runInfo(CliContext& ctx, QStringList args) {
                        {QStringLiteral("vendor"), VendorName(dmu.Vendor())},
                        {QStringLiteral("type"), DMUTypeName(dmu.DMUType())},
                        {QStringLiteral("found"), DeviceInfo::FoundLine(dmu)}};
-    if (dmu.FieldRead(F::cfProductCode)) fields.insert(QStringLiteral("productCode"), qint64(dmu.ProductCode()));
+    if (dmu.FieldRead(F::cfProductCode))
+      fields.insert(QStringLiteral("productCode"), qint64(dmu.ProductCode()));
     if (dmu.FieldRead(F::cfSerialNumber))
       fields.insert(QStringLiteral("serialNumber"), qint64(dmu.Serialnumber()));
     if (dmu.FieldRead(F::cfRevision)) fields.insert(QStringLiteral("revision"), dmu.RevisionNumber());

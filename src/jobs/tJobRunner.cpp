@@ -162,17 +162,23 @@ void tJobRunner::runJob(Job& job) {
       failure = ResourceHandler.getResourceString(2935);
     }
   }
-  CallOnGui([&] {
-    if (!failure.isEmpty()) report(failure);
-    if (!job.done || !job.context) return;
-    try {
-      job.done();
-    } catch (const eSendaro& e) {
-      report(e.message());
-    } catch (const std::exception& e) {
-      report(QString::fromLocal8Bit(e.what()));
-    }
-  });
+  try {
+    CallOnGui([&] {
+      if (!failure.isEmpty()) report(failure);
+      if (!job.done || !job.context) return;
+      try {
+        job.done();
+      } catch (const eSendaro& e) {
+        report(e.message());
+      } catch (const std::exception& e) {
+        report(QString::fromLocal8Bit(e.what()));
+      } catch (...) {
+        report(ResourceHandler.getResourceString(2935));
+      }
+    });
+  } catch (...) {
+    // The error handler itself failed: there is nobody left to tell, and the worker goes on.
+  }
 }
 
 void tJobRunner::report(const QString& text) {

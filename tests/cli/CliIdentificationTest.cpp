@@ -24,8 +24,8 @@ TEST(CliIdentification, AFailedIdentificationFailsEveryCommandThatConnects) {
   for (const auto& n : nodes) {
     for (const QStringList& command : commands) {
       SCOPED_TRACE(n.node + (' ' + command.join(' ')).toStdString());
-      const CliRun r =
-          RunCli(QStringList{"--timeout", "50", "--lang", "en", "--channel", bus, "--node", n.node} + command);
+      const CliRun r = RunCli(
+          QStringList{"--timeout", "50", "--lang", "en", "--channel", bus, "--node", n.node} + command);
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
       EXPECT_EQ(r.err.trimmed(), n.err.trimmed());

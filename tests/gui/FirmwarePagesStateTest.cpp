@@ -177,8 +177,9 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
       WaitUntil([&] { return dev.ui().MemoResult->toPlainText().contains("Prüfe Programm Memory!"); }));
   EXPECT_TRUE(tab.Programming());
   // The question says where stopping leaves the transmitter; "No" lets the update go on.
-  const QString question =
-      ResourceHandler.getResourceString(2934).arg(w.ui.SpinEditNodeID->value()).arg(tab.ui().LabelHexFilePfad->text());
+  const QString question = ResourceHandler.getResourceString(2934)
+                               .arg(w.ui.SpinEditNodeID->value())
+                               .arg(tab.ui().LabelHexFilePfad->text());
   mPrompter.mAnswers = {IPrompter::No, IPrompter::Yes};
   w.close();
   EXPECT_TRUE(w.isVisible());

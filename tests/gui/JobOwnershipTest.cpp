@@ -150,7 +150,8 @@ TEST_F(JobOwnershipTest, ClosingDuringAnODScanStopsItBeforeTheQuestion) {
       ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }, 10000));
     }
     EXPECT_FALSE(page.Scanning());
-    EXPECT_TRUE(page.ScanLines().last().startsWith("Scan abgebrochen am ")) << page.ScanLines().last().toStdString();
+    EXPECT_TRUE(page.ScanLines().last().startsWith("Scan abgebrochen am "))
+        << page.ScanLines().last().toStdString();
     EXPECT_EQ(mWatching.texts(), QStringList(ResourceHandler.getResourceString(129)));
     mWatching.onMessage = nullptr;
     if (w.ui.btnCAN_Close->isEnabled()) w.mCAN.Close();
