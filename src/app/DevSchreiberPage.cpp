@@ -116,9 +116,14 @@ void DevSchreiberPage::CheckBoxAufzeichnenClick() {
     mTimer.setInterval(mUi->SpinEditChart->value());
   else
     mPrompter.message(IPrompter::Kind::Plain, T(1210));
-  if (mUi->CheckBoxAufzeichnen->isChecked())
+  if (mUi->CheckBoxAufzeichnen->isChecked()) {
+    // The node to record is the one connected now: taken by a job, so that it is the device object's
+    // node after every job queued before.
+    mJobs.postTick(QStringLiteral("recorder start"), this, [this] {
+      mRecorded = {true, false, mDMU.TypeIdentified() ? mDMU.mNodeID : uint8_t(0)};
+    });
     mTimer.start();
-  else
+  } else
     mTimer.stop();
   mUi->SpinEditChart->setEnabled(!mTimer.isActive());
 }
@@ -131,6 +136,8 @@ void DevSchreiberPage::TimerSchreiberTimer() {
     double value = 0.0;
     bool ok = false;
     bool cancelled = false;
+    bool gone = false;     // the recorded node went: recording stops
+    bool skipped = false;  // a tick queued before the stop
   };
   auto s = std::make_shared<Sample>();
   const QDateTime now = mNow();
@@ -138,6 +145,17 @@ void DevSchreiberPage::TimerSchreiberTimer() {
   mJobs.postTick(
       QStringLiteral("recorder"), this,
       [this, s] {
+        if (!mRecorded.taken) mRecorded = {true, false, mDMU.TypeIdentified() ? mDMU.mNodeID : uint8_t(0)};
+        if (mRecorded.stopped) {
+          s->skipped = true;
+          return;
+        }
+        if (mRecorded.node == 0 || !mDMU.TypeIdentified() || mDMU.mNodeID != mRecorded.node) {
+          // Another node's pressure is no sample of this recording.
+          s->gone = mRecorded.stopped = true;
+          s->failure = mRecorded.node == 0 ? T(2933) : T(2932).arg(mRecorded.node);
+          return;
+        }
         uint32_t err = 0;
         uint8_t rc = SDO_OK;
         try {
@@ -155,7 +173,12 @@ void DevSchreiberPage::TimerSchreiberTimer() {
           s->failure = mDMU.DecodeErrorMessage(rc, mDMU.LastAnswerData(), err);
       },
       [this, s, now] {
-        if (s->cancelled) return;
+        if (s->cancelled || s->skipped) return;
+        if (s->gone) {
+          AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
+          StopRecording();
+          return;
+        }
         if (!s->ok) {
           AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
           return;
@@ -165,6 +188,12 @@ void DevSchreiberPage::TimerSchreiberTimer() {
         AppendLine(s->stamp + QLatin1Char('\t') +
                    DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
       });
+}
+
+void DevSchreiberPage::StopRecording() {
+  mTimer.stop();
+  mUi->CheckBoxAufzeichnen->setChecked(false);
+  mUi->SpinEditChart->setEnabled(true);
 }
 
 void DevSchreiberPage::AddPoint(const QDateTime& pTime, double pBar, const QString& pLabel) {

@@ -39,7 +39,9 @@ class DevSchreiberPage : public QWidget {
   void InitStrings();
 
   void CheckBoxAufzeichnenClick();
-  // One sample, read in a job queued behind a running one (once at most), never skipped.
+  // One sample, read in a job queued behind a running one (once at most), never skipped. Only the node
+  // connected when recording started is sampled: once the device object points elsewhere (another
+  // connect, the device search), recording stops with a line that says so.
   void TimerSchreiberTimer();
   // Clears the chart; the table keeps its lines.
   void ToolButton2Click();
@@ -74,6 +76,16 @@ class DevSchreiberPage : public QWidget {
   QLineSeries* mSeries = nullptr;
   QValueAxis* mAxisX = nullptr;
   QValueAxis* mAxisY = nullptr;
+  // The node a recording samples: the one connected when recording started (taken by a job, at the first
+  // tick when no start took it). Used on the job worker only.
+  struct RecordedNode {
+    bool taken = false;
+    bool stopped = false;  // the node went; the recording was stopped
+    uint8_t node = 0;      // 0: none was connected
+  };
+  RecordedNode mRecorded;
+  // Ends recording after its node went (GUI thread).
+  void StopRecording();
   std::deque<QString> mLabels;
   QDateTime mStart;  // the time of x = 0; invalid until the first point after a Clear
   std::function<QDateTime()> mNow = [] { return QDateTime::currentDateTime(); };

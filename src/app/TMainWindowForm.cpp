@@ -24,6 +24,7 @@
 #include "TTabEntwicklung.h"
 #include "TTabNMTStore.h"
 #include "TTabService.h"
+#include "TabBootloaderPage.h"
 #include "can/BitTiming.h"
 #include "can/ChannelHint.h"
 #include "can/PcanDriver.h"
@@ -35,6 +36,7 @@
 #include "dialogs/TFormAbout.h"
 #include "dialogs/TFormSettings.h"
 #include "dialogs/TFormSimulation.h"
+#include "ui_TabBootloaderPage.h"
 
 // The window's pictures live in a static library: their resource must be registered by hand.
 static void initAppResource() {
@@ -61,6 +63,7 @@ TMainWindowForm::TMainWindowForm(IPrompter& prompter, const QString& channelOver
   TimerSchreiber.setObjectName(QStringLiteral("TimerSchreiber"));
   ConnectHandlers();
   FormCreate();
+  mDMU->BindToThread(mJobs->workerThread());  // the device object belongs to the running job
 }
 
 TMainWindowForm::~TMainWindowForm() {
@@ -431,16 +434,55 @@ void TMainWindowForm::ExitSpeedButtonClick() {
   close();
 }
 
-void TMainWindowForm::closeEvent(QCloseEvent* event) {
-  if (!mCloseConfirmed) {
-    if (!mPrompter.confirm(ResourceHandler.getResourceString(129))) {
-      event->ignore();
-      return;
-    }
+bool TMainWindowForm::AskToClose() {
+  if (mCloseAsked) return false;  // the question comes already (or waits for the job to stop)
+  if (firmwareUpdatePage && firmwareUpdatePage->Programming()) {
+    // An update stopped half way leaves the transmitter in its bootloader: the question says so and how
+    // to finish later, and "No" lets the update go on.
+    mCloseAsked = true;
+    const QString file = firmwareUpdatePage->ui().LabelHexFilePfad->text();
+    const bool yes =
+        mPrompter.confirm(ResourceHandler.getResourceString(2934).arg(ui.SpinEditNodeID->value()).arg(file));
+    mCloseAsked = false;
+    if (!yes) return false;
     mCloseConfirmed = true;
     TimerCyclicPressureValue.stop();
     TimerSchreiber.stop();
     mJobs->cancelAll();
+    return true;
+  }
+  // Nothing more goes to the bus once the close is asked: the running job stops first, then the
+  // question comes. "No" lets the timers' reading go on.
+  const bool cyclic = TimerCyclicPressureValue.isActive();
+  const bool recording = TimerSchreiber.isActive();
+  TimerCyclicPressureValue.stop();
+  TimerSchreiber.stop();
+  mJobs->cancelAll();
+  auto ask = [this, cyclic, recording] {
+    mCloseAsked = false;
+    if (mPrompter.confirm(ResourceHandler.getResourceString(129))) {
+      mCloseConfirmed = true;
+      return true;
+    }
+    if (cyclic) TimerCyclicPressureValue.start();
+    if (recording) TimerSchreiber.start();
+    return false;
+  };
+  if (!mJobs->active()) return ask();
+  mCloseAsked = true;
+  connect(
+      mJobs.get(), &tJobRunner::idle, this,
+      [this, ask] {
+        if (ask()) close();
+      },
+      Qt::SingleShotConnection);
+  return false;
+}
+
+void TMainWindowForm::closeEvent(QCloseEvent* event) {
+  if (!mCloseConfirmed && !AskToClose()) {
+    event->ignore();
+    return;
   }
   // A running job ends first (cancelled, after what it owes the device); the window closes after it.
   if (mJobs->active()) {
@@ -533,14 +575,16 @@ bool TMainWindowForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainWindowForm::LabelNodeIDMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers wanted = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
   if (button != Qt::RightButton || (modifiers & ~Qt::KeypadModifier) != wanted) return;
-  if (TabVisible(tabEntwicklung)) {
-    mDMU->setDMUType(dtTXB);
-    mDMU->mNodeID = 1;
-  } else if (TabVisible(tabBootloader)) {
-    mDMU->setDMUType(dtTXB);
-    mDMU->mNodeID = static_cast<uint8_t>(ui.SpinEditNodeID->value());
-  } else {
+  uint8_t node = 0;
+  if (TabVisible(tabEntwicklung))
+    node = 1;
+  else if (TabVisible(tabBootloader))
+    node = static_cast<uint8_t>(ui.SpinEditNodeID->value());
+  else
     return;
-  }
+  // The device object belongs to the running job: the change waits for it, as a background job (the
+  // pages stay usable at once). The node counts as not identified: no memory cell is written to it.
+  mJobs->postTick(QStringLiteral("node shortcut %1").arg(node), this,
+                  [this, node] { mDMU->SetTypeAndNode(dtTXB, node); });
   ui.PageControl->show();
 }

@@ -147,6 +147,10 @@ class TMainWindowForm : public QMainWindow {
   std::unique_ptr<tJobRunner> mJobs;
   // Closing: confirmed once; the window waits for running jobs, then closes the adapter in a job.
   bool mCloseConfirmed = false;
+  bool mCloseAsked = false;  // the exit question is open or waits for the stopped job to end
+  // Stops what runs and asks whether to exit; true when the window may close now. While a job still
+  // stops, false: the question comes once it has ended, and a "Yes" closes the window then.
+  bool AskToClose();
   bool mAdapterClosedForExit = false;
   QString mChannelOverride;
   bool mStartMaximized = false;

@@ -9,6 +9,7 @@
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
 #include "device/DMUTypes.h"
+#include "device/DeviceErrorText.h"
 #include "device/DeviceInfo.h"
 #include "dialogs/TFormSlaveSuchen.h"
 
@@ -29,6 +30,8 @@ void TMainWindowForm::btnNodeConnectClick() {
           if (o->canErr == CAN_ERR_CANCELLED) return;
           if (mDMU->DMUType() == dtUnknown)
             mPrompter.information(ResourceHandler.getResourceString(139));
+          else if (mDMU->IdentifyResult() == SDO_ABORT)  // the node answered, but not who it is
+            ShowDeviceError(mPrompter, SDO_ABORT, mDMU->IdentifyAbortCode(), 0, nodeId);
           else if (o->canErr != 0)
             mPrompter.error(tCANopenPEAK::DecodePEAKError(o->canErr));
           else
@@ -109,12 +112,13 @@ void TMainWindowForm::btnNodeDisconnectClick() {
 
 void TMainWindowForm::MainMenuFileSearchClick() {
   if (mJobs->busy()) return;
+  uint8_t chosen = 0;
   {
     TFormSlaveSuchen dialog(mPrompter, *mJobs, this);
-    dialog.SearchDevice(*mDMU);
+    chosen = dialog.SearchDevice(*mDMU);
   }
-  if (mDMU->mNodeID != 0) {
-    ui.SpinEditNodeID->setValue(mDMU->mNodeID);
+  if (chosen != 0) {
+    ui.SpinEditNodeID->setValue(chosen);
     btnNodeConnectClick();
   }
 }

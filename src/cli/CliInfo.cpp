@@ -11,27 +11,37 @@ namespace {
 
 int runInfo(CliContext& ctx, QStringList args) {
   RequireNoMoreArgs(args);
-  tCANopenDMU& dmu = ConnectDevice(ctx);
+  // The lines are shown whatever the connect could read (a value not read stays empty); a failed step
+  // makes the command fail afterwards.
+  tCANopenDMU& dmu = ConnectDevice(ctx, false);
   const QStringList lines = DeviceInfo::Lines(dmu, QLocale::c());
   if (ctx.options().json) {
-    // The device-information fields as one object.
+    // The device-information fields as one object; a value not read is left out.
+    using F = tCANopenDMU;
     QJsonObject fields{{QStringLiteral("node"), dmu.mNodeID},
                        {QStringLiteral("vendor"), VendorName(dmu.Vendor())},
                        {QStringLiteral("type"), DMUTypeName(dmu.DMUType())},
-                       {QStringLiteral("found"), DeviceInfo::FoundLine(dmu)},
-                       {QStringLiteral("productCode"), qint64(dmu.ProductCode())},
-                       {QStringLiteral("serialNumber"), qint64(dmu.Serialnumber())},
-                       {QStringLiteral("revision"), dmu.RevisionNumber()},
-                       {QStringLiteral("unit"), dmu.PhysicalUnit()},
-                       {QStringLiteral("unitIsPressure"), dmu.PhysicalUnitIsPressure()},
-                       {QStringLiteral("rangeStart"), dmu.SpanStart()},
-                       {QStringLiteral("rangeEnd"), dmu.SpanEnd()},
-                       {QStringLiteral("range"), DeviceInfo::RangeText(dmu, QLocale::c())}};
-    if (dmu.PhysicalUnitIsPressure()) {
-      fields.insert(QStringLiteral("rangeStartBar"), dmu.SpanStartInBar());
-      fields.insert(QStringLiteral("rangeEndBar"), dmu.SpanEndInBar());
+                       {QStringLiteral("found"), DeviceInfo::FoundLine(dmu)}};
+    if (dmu.FieldRead(F::cfProductCode))
+      fields.insert(QStringLiteral("productCode"), qint64(dmu.ProductCode()));
+    if (dmu.FieldRead(F::cfSerialNumber))
+      fields.insert(QStringLiteral("serialNumber"), qint64(dmu.Serialnumber()));
+    if (dmu.FieldRead(F::cfRevision)) fields.insert(QStringLiteral("revision"), dmu.RevisionNumber());
+    if (dmu.FieldRead(F::cfUnit)) {
+      fields.insert(QStringLiteral("unit"), dmu.PhysicalUnit());
+      fields.insert(QStringLiteral("unitIsPressure"), dmu.PhysicalUnitIsPressure());
+    }
+    if (dmu.FieldRead(F::cfRange)) {
+      fields.insert(QStringLiteral("rangeStart"), dmu.SpanStart());
+      fields.insert(QStringLiteral("rangeEnd"), dmu.SpanEnd());
+      fields.insert(QStringLiteral("range"), DeviceInfo::RangeText(dmu, QLocale::c()));
+      if (dmu.PhysicalUnitIsPressure()) {
+        fields.insert(QStringLiteral("rangeStartBar"), dmu.SpanStartInBar());
+        fields.insert(QStringLiteral("rangeEndBar"), dmu.SpanEndInBar());
+      }
     }
     ctx.result(QString(), fields);
+    RequireCompleteConnect(dmu);
     return 0;
   }
   for (int i = 0; i < lines.size(); ++i) {
@@ -42,6 +52,8 @@ int runInfo(CliContext& ctx, QStringList args) {
       ctx.prompter().information(ResourceHandler.getResourceString(47));
     }
   }
+  ctx.out().flush();
+  RequireCompleteConnect(dmu);
   return 0;
 }
 

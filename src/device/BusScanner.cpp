@@ -114,8 +114,8 @@ void BusScanner::Identify(uint8_t pNode, QList<Row>& pRows) {
     if (mDMU.Connect(pNode, err, mPrompter)) {
       row.type = DeviceInfo::SearchTypeText(mDMU.DMUType());
       row.range = DeviceInfo::RangeText(mDMU, mLocale);
-      row.serial = QString::number(mDMU.Serialnumber());
-      row.product = QString::number(mDMU.ProductCode());
+      row.serial = DeviceInfo::SerialNumberText(mDMU);
+      row.product = DeviceInfo::ProductCodeText(mDMU);
     } else if (mDMU.DMUType() == dtUnknown) {
       row.type = QStringLiteral("Unknown");
     } else {

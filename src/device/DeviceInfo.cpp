@@ -12,12 +12,21 @@ QString FixedText(double pValue, int pDigits, const QLocale& pLocale) {
 }
 
 QString RangeText(tCANopenDMU& pDMU, const QLocale& pLocale) {
+  if (!pDMU.FieldRead(tCANopenDMU::cfRange)) return {};
   const uint8_t unit = pDMU.PhysicalUnitIndex();
   const int d = pDMU.GetDisplayDigits(unit);
   return FixedText(tCANopenDMU::ConvertBarToUnit(unit, pDMU.SpanStartInBar()), d, pLocale) +
          QStringLiteral(" .. ") +
          FixedText(tCANopenDMU::ConvertBarToUnit(unit, pDMU.SpanEndInBar()), d, pLocale) + QLatin1Char(' ') +
          pDMU.PhysicalUnit();
+}
+
+QString ProductCodeText(const tCANopenDMU& pDMU) {
+  return pDMU.FieldRead(tCANopenDMU::cfProductCode) ? QString::number(pDMU.ProductCode()) : QString();
+}
+
+QString SerialNumberText(const tCANopenDMU& pDMU) {
+  return pDMU.FieldRead(tCANopenDMU::cfSerialNumber) ? QString::number(pDMU.Serialnumber()) : QString();
 }
 
 QString SearchTypeText(tDMUType pType) {
@@ -50,11 +59,11 @@ QStringList Lines(tCANopenDMU& pDMU, const QLocale& pLocale) {
   if (HasFoundLine(pDMU.DMUType())) lines << FoundLine(pDMU);
   lines << QString();
   lines << ResourceHandler.getResourceString(134) + QString::number(pDMU.mNodeID);
-  lines << ResourceHandler.getResourceString(135) + QString::number(pDMU.ProductCode());
-  lines << ResourceHandler.getResourceString(136) + QString::number(pDMU.Serialnumber());
+  lines << ResourceHandler.getResourceString(135) + ProductCodeText(pDMU);
+  lines << ResourceHandler.getResourceString(136) + SerialNumberText(pDMU);
   lines << ResourceHandler.getResourceString(137) + pDMU.RevisionNumber();
   QString range = RangeText(pDMU, pLocale);
-  if (pDMU.PhysicalUnitIsPressure()) {
+  if (!range.isEmpty() && pDMU.PhysicalUnitIsPressure()) {
     const int b = pDMU.GetDisplayDigits(kUnitBar);
     range += QStringLiteral(" (") + FixedText(pDMU.SpanStartInBar(), b, pLocale) + QStringLiteral(" .. ") +
              FixedText(pDMU.SpanEndInBar(), b, pLocale) + QStringLiteral(" bar)");

@@ -2,6 +2,7 @@
 
 #include "device/tCANopenDMU.h"
 
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "can/SdoErrorText.h"
 #include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "device/AccessCodes.h"
 #include "device/DeviceCoding.h"
@@ -17,7 +19,7 @@
 using DeviceCoding::FloatOfBits;
 using DeviceCoding::RequireFits;
 
-tCANopenDMU::tCANopenDMU() = default;
+tCANopenDMU::tCANopenDMU() : mOwnerThread(QThread::currentThread()) {}
 tCANopenDMU::~tCANopenDMU() = default;
 
 uint32_t tCANopenDMU::Init(uint8_t, uint8_t, uint16_t, uint8_t) {
@@ -31,6 +33,9 @@ uint32_t tCANopenDMU::Close() {
 // ---- Units and display ----
 
 namespace {
+
+// The abort "object does not exist": on 0x1008, the device has no device name.
+constexpr uint32_t kAbortNoObject = 0x06020000;
 
 double UnitFactor(uint8_t pUnitIndex) {
   // Callers pass 0..6; anything else would read past the table.
@@ -73,9 +78,52 @@ uint8_t tCANopenDMU::GetDisplayDigits(uint8_t pUnit) {
   return FDisplayDigits;
 }
 
+// ---- Owner thread and memory-write guard ----
+
+bool tCANopenDMU::UsedOnItsThread() const {
+  return QThread::currentThread() == mOwnerThread.load();
+}
+
+void tCANopenDMU::AssertUsedOnItsThread() const {
+  Q_ASSERT_X(UsedOnItsThread(), "tCANopenDMU",
+             "the device object is used outside the job that owns it (exchanges and changes of node or "
+             "type run on the job worker)");
+}
+
+void tCANopenDMU::RequireIdentifiedForWrite(uint16_t pIndex, uint8_t pSubIndex) const {
+  // The memory cells mean different things on each type: a cell of a TX-A's configuration is a byte of a
+  // TX-B's calibration. Only a type this connect identified decides which cell is written.
+  // The bootloader flag (0x20FF/0xFF) has the same place on every type: the firmware update sets it on a
+  // node that no longer identifies itself because it already runs its bootloader.
+  if (pIndex == 0x20FF && pSubIndex == 0xFF) return;
+  if ((pIndex == 0x20FE || pIndex == 0x20FF) && !TypeIdentified())
+    throw eSendaro(ResourceHandler.getResourceString(2930));
+}
+
+void tCANopenDMU::setDMUType(tDMUType pType) {
+  AssertUsedOnItsThread();
+  FDMUType = pType;
+}
+
+void tCANopenDMU::SetTypeAndNode(tDMUType pType, uint8_t pNodeID) {
+  AssertUsedOnItsThread();
+  FDMUType = pType;
+  mNodeID = pNodeID;
+  mIdentifiedNode = 0;
+}
+
+void tCANopenDMU::Forget() {
+  AssertUsedOnItsThread();
+  mNodeID = 0;
+  FDMUType = dtNoDMU;
+  mIdentifiedNode = 0;
+  mIdentifiedType = dtNoDMU;
+}
+
 // ---- SDO access ----
 
 uint8_t tCANopenDMU::R_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pData, uint32_t& pCAN_ERR) {
+  AssertUsedOnItsThread();
   const uint8_t rc = RW_Object(atRead, pIndex, pSubIndex, pData, pCAN_ERR, 0);
   mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
   return rc;
@@ -83,6 +131,8 @@ uint8_t tCANopenDMU::R_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pDat
 
 uint8_t tCANopenDMU::W_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pData, uint32_t& pCAN_ERR,
                               uint8_t pLen) {
+  AssertUsedOnItsThread();
+  RequireIdentifiedForWrite(pIndex, pSubIndex);
   const uint8_t rc = RW_Object(atWrite, pIndex, pSubIndex, pData, pCAN_ERR, FDMUType == dtM7X ? pLen : 0);
   mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
   return rc;
@@ -96,7 +146,11 @@ QString tCANopenDMU::DecodeErrorMessage(uint8_t pErrorCode, uint32_t pData, uint
 
 tVendor tCANopenDMU::GetVendor(uint32_t& pCAN_ERR) {
   uint32_t data = 0;
-  if (R_Object(0x1018, 1, data, pCAN_ERR) != SDO_OK) throw eSendaro(QStringLiteral("No Device found!"));
+  const uint8_t rc = R_Object(0x1018, 1, data, pCAN_ERR);
+  if (rc != SDO_OK) {
+    IdentifyFailed(rc);
+    throw eSendaro(QStringLiteral("No Device found!"));
+  }
   if (data == kVendorIdORNA) return vORNA;
   if (data == kVendorIdVelto) return vVelto;
   return vUnknown;
@@ -108,9 +162,16 @@ tDMUType tCANopenDMU::GetDMUType(uint32_t& pCAN_ERR) {
   try {
     uint32_t name = 0;
     switch (GetVendor(pCAN_ERR)) {
-      case vORNA:
-        type = dtTXAV1;  // the first generation has no device name
-        if (R_Object(0x1008, 0, name, pCAN_ERR) == SDO_OK) {
+      case vORNA: {
+        // Only a device that says it has no device name is a first-generation TX-A. A read that timed
+        // out, was cancelled or aborted for another reason tells nothing about the type: taking such a
+        // device for a TX-A V1 would write the TX-A's configuration cells into another type's memory.
+        const uint8_t rc = R_Object(0x1008, 0, name, pCAN_ERR);
+        if (rc == SDO_ABORT && mLastData == kAbortNoObject) {
+          type = dtTXAV1;
+        } else if (rc != SDO_OK) {
+          IdentifyFailed(rc);
+        } else {
           if (name == pack('C', 'R', 'V', '5'))
             type = dtCRV_CAN;
           else if (name == pack('T', 'X', 'A', '0'))
@@ -123,8 +184,12 @@ tDMUType tCANopenDMU::GetDMUType(uint32_t& pCAN_ERR) {
             type = dtUnknown;
         }
         break;
-      case vVelto:
-        if (R_Object(0x1008, 0, name, pCAN_ERR) == SDO_OK) {
+      }
+      case vVelto: {
+        // Without a device name a velto node is of no supported type; any other failure is reported.
+        const uint8_t rc = R_Object(0x1008, 0, name, pCAN_ERR);
+        if (rc != SDO_OK && !(rc == SDO_ABORT && mLastData == kAbortNoObject)) IdentifyFailed(rc);
+        if (rc == SDO_OK) {
           if (name == pack('5', '1', '0', '0'))
             type = dt5100;
           else if (name == pack('6', '4', '0', '0'))
@@ -135,6 +200,7 @@ tDMUType tCANopenDMU::GetDMUType(uint32_t& pCAN_ERR) {
             type = dtUnknown;
         }
         break;
+      }
       case vUnknown:
         type = dtUnknown;
         break;
@@ -270,18 +336,34 @@ uint8_t tCANopenDMU::GetDruckkennung(tDruckKennung& pData, uint32_t& pCAN_ERR) {
 
 // ---- Connection ----
 
+void tCANopenDMU::IdentifyFailed(uint8_t pResult) {
+  if (mIdentifyResult != SDO_OK) return;  // the first failure is the reason
+  mIdentifyResult = pResult;
+  mIdentifyAbortCode = pResult == SDO_ABORT ? mLastData : 0;
+}
+
 bool tCANopenDMU::Connect(uint8_t pNodeID, uint32_t& pCAN_ERR, IPrompter& prompter) {
+  AssertUsedOnItsThread();
   mNodeID = pNodeID;
+  mIdentifiedNode = 0;
+  mIdentifiedType = dtNoDMU;
+  mIdentifyResult = SDO_OK;
+  mIdentifyAbortCode = 0;
+  mFieldsRead = 0;
+  mFailedSteps = 0;
   try {
     FVendor = GetVendor(pCAN_ERR);
     FDMUType = GetDMUType(pCAN_ERR);
   } catch (const eSendaro&) {
     FDMUType = dtNoDMU;
   }
+  if (mIdentifyResult != SDO_OK) FDMUType = dtNoDMU;  // half an identification is none
   if (FDMUType == dtUnknown || FDMUType == dtNoDMU) {
     mNodeID = 0;
     return false;
   }
+  mIdentifiedNode = pNodeID;
+  mIdentifiedType = FDMUType;
   ReadSettingsAfterIdentification(prompter);
   return true;
 }
@@ -306,14 +388,25 @@ void tCANopenDMU::ReadSettingsAfterIdentification(IPrompter& prompter) {
 
   uint32_t err = 0;
   auto step = [&](uint8_t rc) {
-    if (rc != SDO_OK) ShowDeviceError(prompter, rc, mLastData, err, mNodeID);
+    if (rc != SDO_OK) {
+      ++mFailedSteps;
+      ShowDeviceError(prompter, rc, mLastData, err, mNodeID);
+    }
     return rc == SDO_OK;
   };
+  auto read = [&](tConnectField field) { mFieldsRead |= field; };
 
   uint32_t value = 0;
-  if (step(GetProductCode(value, err))) FProductCode = value;
-  if (step(GetSerialNumber(value, err))) FSerialnumber = value;
+  if (step(GetProductCode(value, err))) {
+    FProductCode = value;
+    read(cfProductCode);
+  }
+  if (step(GetSerialNumber(value, err))) {
+    FSerialnumber = value;
+    read(cfSerialNumber);
+  }
   if (step(GetRevisionNumber(value, err))) {
+    read(cfRevision);
     auto twoDigits = [](uint32_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
     FRevisionNumber = twoDigits(value >> 16) + QLatin1Char('.') + twoDigits(value & 0xFFFF);
   }
@@ -321,6 +414,7 @@ void tCANopenDMU::ReadSettingsAfterIdentification(IPrompter& prompter) {
   uint8_t unitIndex = 0;
   bool isPressure = true;
   if (step(GetPhysicalUnit(unitIndex, isPressure, err))) {
+    read(cfUnit);
     FPhysicalUnitIndex = unitIndex;
     FPhysicalUnitIsPressure = isPressure;
     FPhysicalUnit =
@@ -328,31 +422,54 @@ void tCANopenDMU::ReadSettingsAfterIdentification(IPrompter& prompter) {
   }
 
   uint8_t digits = 0;
-  if (step(GetDecimalDigits(digits, err))) FDecimalDigits = digits;
+  if (step(GetDecimalDigits(digits, err))) {
+    FDecimalDigits = digits;
+    read(cfDecimals);
+  }
 
+  // The range counts as read when all four values and the unit and decimals they depend on were.
   double span = 0.0;
-  if (step(GetSpanStart(span, err))) FSpanStart = span;
-  if (step(GetSpanEnd(span, err))) FSpanEnd = span;
-  if (step(GetSpanStartInBar(span, err))) FSpanStartInBar = span;
-  if (step(GetSpanEndInBar(span, err))) FSpanEndInBar = span;
+  int spans = 0;
+  auto spanStep = [&](uint8_t rc, double& field) {
+    if (!step(rc)) return;
+    field = span;
+    ++spans;
+  };
+  spanStep(GetSpanStart(span, err), FSpanStart);
+  spanStep(GetSpanEnd(span, err), FSpanEnd);
+  spanStep(GetSpanStartInBar(span, err), FSpanStartInBar);
+  spanStep(GetSpanEndInBar(span, err), FSpanEndInBar);
+  if (spans == 4 && FieldRead(cfUnit) && FieldRead(cfDecimals)) read(cfRange);
 
   tDruckKennung kennung = dkNo;
-  if (step(GetDruckkennung(kennung, err))) FDruckKennung = kennung;
+  if (step(GetDruckkennung(kennung, err))) {
+    FDruckKennung = kennung;
+    read(cfPressureReference);
+  }
 
   if (FDMUType == dtM7X || IsTXAV2()) {
     uint8_t filterType = 0;
-    if (step(GetFilterType(filterType, err))) FFilterType = filterType;
     float filterConstant = 0.0f;
-    if (step(GetFilterConstantTXA(filterConstant, err))) FFilterConstant = filterConstant;
+    const bool typeRead = step(GetFilterType(filterType, err));
+    if (typeRead) FFilterType = filterType;
+    const bool constantRead = step(GetFilterConstantTXA(filterConstant, err));
+    if (constantRead) FFilterConstant = filterConstant;
+    if (typeRead && constantRead) read(cfFilter);
   }
 
   uint8_t transmissionType = 0;
-  if (step(GetTransmissionType(transmissionType, err))) FTransmissionType = transmissionType;
   uint16_t eventTimer = 0;
-  if (step(GetEventTimer(eventTimer, err))) FEventTimer = eventTimer;
+  const bool ttRead = step(GetTransmissionType(transmissionType, err));
+  if (ttRead) FTransmissionType = transmissionType;
+  const bool timerRead = step(GetEventTimer(eventTimer, err));
+  if (timerRead) FEventTimer = eventTimer;
+  if (ttRead && timerRead) read(cfTransmission);
 
   if (IsTXBFamily(FDMUType) || FDMUType == dtM7X) {
     bool autoOperational = false;
-    if (step(GetAutoOperational(autoOperational, err))) FAutoOperational = autoOperational;
+    if (step(GetAutoOperational(autoOperational, err))) {
+      FAutoOperational = autoOperational;
+      read(cfAutoOperational);
+    }
   }
 }

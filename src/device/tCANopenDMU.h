@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 #include "can/tCANopenPEAK.h"
@@ -9,6 +10,7 @@
 #include "device/tAccessCodes.h"
 
 class IPrompter;
+class QThread;
 
 // One transmitter on the bus: identification (vendor, type, identity, revision, unit, range, pressure
 // reference) and typed access to its objects, where the object used depends on the device type.
@@ -33,9 +35,50 @@ class tCANopenDMU : public tCANopenPEAK {
 
   // ---- Identification and connection ----
   // Points the object at pNodeID and identifies the node. False when no supported transmitter answered
-  // (DMUType() dtUnknown or dtNoDMU, pCAN_ERR the driver code or 0). Failures while reading the single
-  // settings are shown through prompter, one message each, and skipped.
+  // (DMUType() dtUnknown or dtNoDMU, pCAN_ERR the driver code or 0) or when a read of the identification
+  // failed (IdentifyResult() says how). Failures while reading the single settings are shown through
+  // prompter, one message each, and skipped: FieldRead and ConnectComplete tell what was read.
   bool Connect(uint8_t pNodeID, uint32_t& pCAN_ERR, IPrompter& prompter);
+  // How the last identification failed: the result code of the read that failed (1 SDO abort with
+  // IdentifyAbortCode, 2 driver or cancelled with the caller's pCAN_ERR, 3 no answer in time), or 0 when
+  // every read was answered (the node then is of no supported type, or was identified).
+  uint8_t IdentifyResult() const { return mIdentifyResult; }
+  uint32_t IdentifyAbortCode() const { return mIdentifyAbortCode; }
+  // The device object points at the node whose type the last Connect identified, as that type: only
+  // then does anything write into the device's memories.
+  bool TypeIdentified() const {
+    return mIdentifiedNode != 0 && mIdentifiedNode == mNodeID && mIdentifiedType == FDMUType;
+  }
+  // Points the object at no device: no node, no type.
+  void Forget();
+  // Sets type and node by hand (the developer's shortcut); the node then counts as not identified.
+  void SetTypeAndNode(tDMUType pType, uint8_t pNodeID);
+
+  // The values a connect reads after identifying the node; FieldRead is true when the last Connect read
+  // that value (a value not read is not shown, not even as 0).
+  enum tConnectField : uint32_t {
+    cfProductCode = 1u << 0,
+    cfSerialNumber = 1u << 1,
+    cfRevision = 1u << 2,
+    cfUnit = 1u << 3,
+    cfDecimals = 1u << 4,
+    cfRange = 1u << 5,  // start and end, in the device unit and in bar
+    cfPressureReference = 1u << 6,
+    cfFilter = 1u << 7,
+    cfTransmission = 1u << 8,
+    cfAutoOperational = 1u << 9,
+  };
+  bool FieldRead(tConnectField pField) const { return (mFieldsRead & pField) != 0; }
+  // The last Connect identified the node and read every value of its type.
+  bool ConnectComplete() const { return TypeIdentified() && mFailedSteps == 0; }
+  // Steps of the last Connect that failed (each shown through the prompter).
+  int FailedConnectSteps() const { return mFailedSteps; }
+
+  // Debug builds check that the object is used (exchanges, changes of node and type) only on the thread
+  // it is bound to: the window's job worker, or the thread that created it (the command line's main
+  // thread). UsedOnItsThread tells whether the calling thread is that one.
+  void BindToThread(QThread* pThread) { mOwnerThread.store(pThread); }
+  bool UsedOnItsThread() const;
   tVendor GetVendor(uint32_t& pCAN_ERR);
   tDMUType GetDMUType(uint32_t& pCAN_ERR);
   uint8_t GetProductCode(uint32_t& pData, uint32_t& pCAN_ERR);
@@ -115,7 +158,7 @@ class tCANopenDMU : public tCANopenPEAK {
 
   // ---- Properties ----
   tDMUType DMUType() const { return FDMUType; }
-  void setDMUType(tDMUType pType) { FDMUType = pType; }
+  void setDMUType(tDMUType pType);
   tVendor Vendor() const { return FVendor; }
   uint32_t ProductCode() const { return FProductCode; }
   uint32_t Serialnumber() const { return FSerialnumber; }
@@ -147,6 +190,12 @@ class tCANopenDMU : public tCANopenPEAK {
   bool IsTXAV2() const;
 
  protected:
+  // The node and type the last Connect identified (node 0: none).
+  uint8_t mIdentifiedNode = 0;
+  tDMUType mIdentifiedType = dtNoDMU;
+  uint32_t mFieldsRead = 0;  // tConnectField bits
+  int mFailedSteps = 0;
+
   tDMUType FDMUType = dtNoDMU;
   tVendor FVendor = vUnknown;
   uint32_t FProductCode = 0;
@@ -171,6 +220,11 @@ class tCANopenDMU : public tCANopenPEAK {
 
  private:
   void ReadSettingsAfterIdentification(IPrompter& prompter);
+  // Notes the read of the identification that failed (see IdentifyResult).
+  void IdentifyFailed(uint8_t pResult);
+  // Raises when a memory cell is to be written while the type is not identified.
+  void RequireIdentifiedForWrite(uint16_t pIndex, uint8_t pSubIndex) const;
+  void AssertUsedOnItsThread() const;
   uint8_t ReadSpan(bool pEnd, double& pData, uint32_t& pCAN_ERR);
   // Reads subindex 1 of the type's measurement-coded object (pIndexTXA for the TX-A family, pIndexOther
   // for the TX-B family and the M-7*) and scales it; pRound rounds the float codings to 5 decimals.
@@ -186,5 +240,8 @@ class tCANopenDMU : public tCANopenPEAK {
   double DecimalScale() const;
 
   uint32_t mLastData = 0;
+  uint8_t mIdentifyResult = 0;
+  uint32_t mIdentifyAbortCode = 0;
+  std::atomic<QThread*> mOwnerThread;
   tAccessCodes mAccessCodes = tAccessCodes::Delivered();
 };

@@ -52,13 +52,12 @@ TFormSlaveSuchen::TFormSlaveSuchen(IPrompter& prompter, tJobRunner& jobs, QWidge
   SetState(csOrigin);
 }
 
-void TFormSlaveSuchen::SearchDevice(tCANopenDMU& pDMU) {
-  pDMU.mNodeID = 0;
+uint8_t TFormSlaveSuchen::SearchDevice(tCANopenDMU& pDMU) {
+  // The device object belongs to the jobs: only the scan job touches it.
   mDMU = &pDMU;
   mChosen = 0;
   exec();
-  // The scan's probes move the device object's node; the answer is the node chosen here.
-  pDMU.mNodeID = mChosen;
+  return mChosen;
 }
 
 QString TFormSlaveSuchen::Cell(int row, int column) const {
@@ -151,7 +150,15 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
           const QStringList cells = r.cells();
           QMetaObject::invokeMethod(this, [this, row, cells] { SetRow((*row)++, cells); });
         };
-        scanner.Scan();
+        try {
+          scanner.Scan();
+        } catch (...) {
+          mDMU->Forget();
+          throw;
+        }
+        // The scan's connects left the device object at the last node it identified: no node is
+        // connected after a search until the window connects the one chosen.
+        mDMU->Forget();
       },
       [this, first] {
         mScan.reset();

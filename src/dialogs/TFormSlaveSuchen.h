@@ -22,8 +22,9 @@ class TFormSlaveSuchen : public QDialog {
 
   TFormSlaveSuchen(IPrompter& prompter, tJobRunner& jobs, QWidget* parent = nullptr);
 
-  // Shows the dialog modally with pDMU lent to it; afterwards pDMU.mNodeID is the chosen node or 0.
-  void SearchDevice(tCANopenDMU& pDMU);
+  // Shows the dialog modally with pDMU lent to its scan jobs; returns the chosen node or 0. The scan
+  // connects to every node it finds, so that afterwards pDMU points at no device.
+  uint8_t SearchDevice(tCANopenDMU& pDMU);
 
   void SetState(TComponentState s);
   TComponentState State() const { return mState; }

@@ -4,7 +4,9 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <exception>
 
+#include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 
 namespace {
@@ -47,6 +49,16 @@ bool tJobRunner::CallOnGui(const std::function<void()>& fn) {
     bool started = false;
     bool abandoned = false;
     bool done = false;
+    std::exception_ptr failure;  // what fn threw, handed back to the waiting thread
+  };
+  // Releases the waiting thread however the call ends.
+  struct Release {
+    State& state;
+    ~Release() {
+      std::lock_guard lock(state.mutex);
+      state.done = true;
+      state.cv.notify_all();
+    }
   };
   auto state = std::make_shared<State>();
   QMetaObject::invokeMethod(
@@ -57,10 +69,13 @@ bool tJobRunner::CallOnGui(const std::function<void()>& fn) {
           if (state->abandoned) return;  // the caller gave up (the program ends)
           state->started = true;
         }
-        fn();
-        std::lock_guard lock(state->mutex);
-        state->done = true;
-        state->cv.notify_all();
+        Release release{*state};
+        // An exception must not cross the event loop: it goes back to the caller, which reports it.
+        try {
+          fn();
+        } catch (...) {
+          state->failure = std::current_exception();
+        }
       },
       Qt::QueuedConnection);
   std::unique_lock lock(state->mutex);
@@ -73,6 +88,7 @@ bool tJobRunner::CallOnGui(const std::function<void()>& fn) {
       return false;
     }
   }
+  if (state->failure) std::rethrow_exception(state->failure);
   return true;
 }
 
@@ -142,19 +158,27 @@ void tJobRunner::runJob(Job& job) {
       failure = e.message();
     } catch (const std::exception& e) {
       failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      failure = ResourceHandler.getResourceString(2935);
     }
   }
-  CallOnGui([&] {
-    if (!failure.isEmpty()) report(failure);
-    if (!job.done || !job.context) return;
-    try {
-      job.done();
-    } catch (const eSendaro& e) {
-      report(e.message());
-    } catch (const std::exception& e) {
-      report(QString::fromLocal8Bit(e.what()));
-    }
-  });
+  try {
+    CallOnGui([&] {
+      if (!failure.isEmpty()) report(failure);
+      if (!job.done || !job.context) return;
+      try {
+        job.done();
+      } catch (const eSendaro& e) {
+        report(e.message());
+      } catch (const std::exception& e) {
+        report(QString::fromLocal8Bit(e.what()));
+      } catch (...) {
+        report(ResourceHandler.getResourceString(2935));
+      }
+    });
+  } catch (...) {
+    // The error handler itself failed: there is nobody left to tell, and the worker goes on.
+  }
 }
 
 void tJobRunner::report(const QString& text) {

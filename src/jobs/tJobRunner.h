@@ -52,8 +52,12 @@ class tJobRunner : public QObject {
   void setErrorHandler(ErrorHandler handler) { mErrorHandler = std::move(handler); }
 
   // Runs fn on the GUI thread and returns when it has run; on the GUI thread itself, runs it at once.
-  // False (fn not run) when the program is ending and the GUI thread takes no more work.
+  // False (fn not run) when the program is ending and the GUI thread takes no more work. Whatever fn
+  // throws is thrown again here, on the calling thread, once fn has ended: the wait ends either way.
   static bool CallOnGui(const std::function<void()>& fn);
+
+  // The thread the jobs run on (the device objects' owner).
+  QThread* workerThread() const { return mThread; }
 
  signals:
   void busyChanged(bool busy);

@@ -401,7 +401,7 @@ TEST_F(CalibrationDialogsTest, FactoryDialogRefusesATypeWithoutRegistersAndPastD
   EXPECT_EQ(mPrompter.texts().last(), CalText::Text(CalText::NoRecords));
 
   mPrompter.mShown.clear();
-  w.mDMU->setDMUType(dtCRV_J1939);
+  InJob([&] { w.mDMU->setDMUType(dtCRV_J1939); });
   TFactoryCalibrationForm refused(mPrompter, w.jobs(), Pathes.GetDataPath());
   EXPECT_FALSE(Prepared(refused, *w.mDMU));
   EXPECT_EQ(mPrompter.texts(), QStringList{CalText::Text(CalText::NoRegisters)});

@@ -112,7 +112,7 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   auto& w = Connected(1);
   auto& nmt = *w.tabNMTStore;
   uint32_t err = 0;
-  ASSERT_EQ(w.mDMU->SetEventTimer(500, err), SDO_OK);
+  ASSERT_EQ(InJob([&] { return w.mDMU->SetEventTimer(500, err); }), SDO_OK);
   nmt.btnStoreParametersClick();
   WaitForJobs();
   EXPECT_EQ(mPrompter.texts(), QStringList{T(146)});
@@ -120,7 +120,7 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   WaitForJobs();
   EXPECT_TRUE(w.ui.MainStatusBar->currentMessage().startsWith(T(1202))) << "a sent command is reported";
   uint16_t timer = 0;
-  ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
+  ASSERT_EQ(InJob([&] { return w.mDMU->GetEventTimer(timer, err); }), SDO_OK);
   EXPECT_EQ(timer, 500) << "stored: kept over the reset";
 
   mPrompter.mShown.clear();
@@ -128,11 +128,11 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(148)));
-  ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
+  ASSERT_EQ(InJob([&] { return w.mDMU->GetEventTimer(timer, err); }), SDO_OK);
   EXPECT_EQ(timer, 500) << "the factory values come with the reset";
   nmt.btnResetNodeClick();
   WaitForJobs();
-  ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
+  ASSERT_EQ(InJob([&] { return w.mDMU->GetEventTimer(timer, err); }), SDO_OK);
   EXPECT_EQ(timer, 1000);
 
   // Failures: store is an information, restore an error box, each with the device's reason.

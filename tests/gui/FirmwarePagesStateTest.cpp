@@ -172,7 +172,16 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   ASSERT_TRUE(
       WaitUntil([&] { return dev.ui().MemoResult->toPlainText().contains("Prüfe Programm Memory!"); }));
   EXPECT_TRUE(tab.Programming());
-  w.close();  // the prompter answers Yes to the exit question
+  // The question says where stopping leaves the transmitter; "No" lets the update go on.
+  const QString question = ResourceHandler.getResourceString(2934)
+                               .arg(w.ui.SpinEditNodeID->value())
+                               .arg(tab.ui().LabelHexFilePfad->text());
+  mPrompter.mAnswers = {IPrompter::No, IPrompter::Yes};
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(tab.Programming()) << "\"No\" stopped the update";
+  EXPECT_TRUE(w.jobs().active());
+  w.close();  // "Yes": the update is cancelled, the window closes after it
   EXPECT_TRUE(w.isVisible()) << "the window closed while the update ran";
   ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }, 2000)) << "the update was not cancelled";
   EXPECT_FALSE(w.jobs().active());
@@ -182,8 +191,8 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   EXPECT_FALSE(memo.contains("erfolgreich verifiziert"));
   EXPECT_LE(memo.count(" Fehler bei Adr. "), 1) << "the verification went on after the cancel";
   EXPECT_TRUE(memo.contains(tFirmwareUpdate::FailedText()));
-  // Only the exit question: a cancelled update shows no error box.
-  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(129)));
+  // Only the exit questions: a cancelled update shows no error box.
+  EXPECT_EQ(mPrompter.texts(), QStringList({question, question}));
   // The image was not verified: the flag stays set, the device starts its bootloader again.
   OnSim([](sim::Simulation& s) {
     EXPECT_TRUE(s.node(1)->bootloader().running());

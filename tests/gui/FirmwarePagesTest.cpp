@@ -65,7 +65,7 @@ TEST_F(FirmwarePagesTest, LoadOnTheTabEnablesBothPagesAndProgramsTheDevice) {
   // Back in its application, the transmitter answers again.
   OnSim([&] { sim::Simulation::instance().node(2)->powerCycle(); });
   uint32_t data = 0, err = 0;
-  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_OK);
 }
 
 TEST_F(FirmwarePagesTest, CancelledLoadLeavesProgrammingDisabled) {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "SimAccess.h"
 #include "TMainWindowForm.h"
@@ -61,6 +62,21 @@ class GuiFixture : public ::testing::Test {
   // Waits until the window's device jobs have all ended (their completions included).
   void WaitForJobs(int ms = 30000) {
     ASSERT_TRUE(WaitUntil([this] { return !mWindow->jobs().active(); }, ms)) << "a job did not end";
+  }
+  // Runs fn as a job of the window (the device object is used by the jobs only), waits for it and returns
+  // what fn returned.
+  template <class F>
+  auto InJob(F fn) {
+    using R = decltype(fn());
+    if constexpr (std::is_void_v<R>) {
+      mWindow->jobs().post(nullptr, [&] { fn(); });
+      WaitForJobs();
+    } else {
+      R result{};
+      mWindow->jobs().post(nullptr, [&] { result = fn(); });
+      WaitForJobs();
+      return result;
+    }
   }
 
   static QString Ini() { return Pathes.MainSettingsFile(); }

@@ -17,8 +17,7 @@ class SearchDialogTest : public GuiFixture {
       action(d);
       if (d.isVisible()) d.SpeedButtonExitClick();
     });
-    d.SearchDevice(*w.mDMU);
-    return w.mDMU->mNodeID;
+    return d.SearchDevice(*w.mDMU);
   }
   // Starts the scan and lets the window run until it has ended.
   void Scan(TFormSlaveSuchen& d) {

@@ -152,6 +152,7 @@ TEST_F(StatesTest, HiddenNodeIdAccessNeedsAllThreeKeysAndADevelopmentPage) {
     EXPECT_TRUE(w.ui.PageControl->isHidden());
     w.LabelNodeIDMouseDown(Qt::RightButton, all);
     EXPECT_FALSE(w.ui.PageControl->isHidden());
+    WaitForJobs();  // the device object changes in a job
     EXPECT_EQ(w.mDMU->DMUType(), dtTXB);
     EXPECT_EQ(w.mDMU->mNodeID, c.node);
     EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled()) << "the state stays";

@@ -155,10 +155,10 @@ TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAnd
   EXPECT_TRUE(d.ApplyFault(1, QStringLiteral("silent")));
   w.ui.SpinEditNodeID->setValue(1);
   uint32_t data = 0, err = 0;
-  w.mDMU->mNodeID = 1;
-  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_TIMEOUT);
+  InJob([&] { w.mDMU->mNodeID = 1; });
+  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_TIMEOUT);
   EXPECT_TRUE(d.ApplyFault(1, QString()));
-  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_OK);
   EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("nonsense")));
   EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("late=abc")));
   EXPECT_TRUE(d.ui.LabelSimStatus->text().contains(QStringLiteral("late=abc")));
@@ -175,7 +175,7 @@ TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAnd
   EXPECT_FALSE(OnSim([&] { return node->bootloader().running(); }));
   EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colState)->text(),
             ResourceHandler.getResourceString(1020));
-  EXPECT_EQ(w.mDMU->R_Object(0x1018, 1, data, err), SDO_OK);
+  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_OK);
 
   // The types carry the names of the search list; Enter applies the focused field and keeps the window.
   EXPECT_EQ(d.ui.GridSimulation->item(0, TFormSimulation::colType)->text(), QStringLiteral("TX-B"));

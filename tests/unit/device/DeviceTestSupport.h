@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,10 @@ class TestDMU : public tCANopenDMU {
            const QString& revision = {}) {
     FDMUType = type;
     mNodeID = node;
+    // As after a connect that identified the node and read every value.
+    mIdentifiedNode = node;
+    mIdentifiedType = type;
+    mFieldsRead = ~0u;
     FPhysicalUnitIndex = unit;
     FDecimalDigits = decimals;
     FRevisionNumber = revision;
@@ -89,10 +94,15 @@ class OddAnswerNode : public sim::SimCanOpenNode {
  public:
   using SimCanOpenNode::SimCanOpenNode;
   QList<uint32_t> mOddWrites;  // index << 8 | subindex
+  // Sees each request to this node first (on the bus thread); true: taken, the node does nothing more.
+  std::function<bool(const CanMsg&)> mOnRequest;
   static uint32_t key(uint16_t index, uint8_t sub) { return uint32_t(index) << 8 | sub; }
+  // Answers the request msg with the SDO abort code.
+  void abort(const CanMsg& msg, uint32_t code) { sendAbort(IndexOf(msg), msg.Data[3], code); }
 
  protected:
   bool handleFrame(const CanMsg& msg) override {
+    if (mOnRequest && msg.Id == 0x600u + nodeId() && mOnRequest(msg)) return true;
     if (msg.Id != 0x600u + nodeId() || (msg.Data[0] & 0xE0) != 0x20) return false;
     if (!mOddWrites.contains(key(IndexOf(msg), msg.Data[3]))) return false;
     CanMsg a;
