@@ -89,15 +89,6 @@ void TFactoryCalibrationForm::JobEnded(bool pBusy) {
 void TFactoryCalibrationForm::Prepare(tCANopenDMU& pDMU, std::function<void(bool)> pReady) {
   mDMU = &pDMU;
   mReady = false;
-  // One calibration of a node at a time (another dialog, or sendaro-cli calibrate or scale).
-  QString reason;
-  if (!mLock.TakeOrSay(mDataPath, PcanDriver::process().channel(), pDMU.mNodeID, reason)) {
-    mPrompter.error(reason);
-    if (pReady)
-      QMetaObject::invokeMethod(
-          this, [pReady] { pReady(false); }, Qt::QueuedConnection);
-    return;
-  }
   mProcedure = std::make_unique<tFactoryCalibration>(pDMU, mJobPrompter, mDataPath);
   auto plate = std::make_shared<QStringList>();
   auto opened = std::make_shared<bool>(false);
@@ -227,6 +218,7 @@ void TFactoryCalibrationForm::btnConfirmClick() {
   }
   const tFactoryCalibration::tComponentState state = mProcedure->State();
   if (state == tFactoryCalibration::csWaitForCaliSettings) {
+    if (!LockNode()) return;
     SetComponentState(tFactoryCalibration::csWaitForMBA);
     return;
   }
@@ -287,6 +279,14 @@ void TFactoryCalibrationForm::btnConfirmClick() {
         SetComponentState(mProcedure->State());
         QApplication::beep();
       });
+}
+
+bool TFactoryCalibrationForm::LockNode() {
+  if (mLock.Held()) return true;
+  QString reason;
+  if (mLock.TakeOrSay(mDataPath, PcanDriver::process().channel(), mDMU->mNodeID, reason)) return true;
+  mPrompter.error(reason);
+  return false;
 }
 
 void TFactoryCalibrationForm::SetWriting(bool pWriting) {
@@ -394,6 +394,7 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
     mListing = true;
     return;
   }
+  if (!LockNode()) return;
   ui.SpinEditIniIndex->setVisible(false);
   ui.LabelRestore1->setVisible(false);
   mListing = false;

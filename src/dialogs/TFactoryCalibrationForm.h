@@ -74,6 +74,9 @@ class TFactoryCalibrationForm : public QDialog {
   // The cancel's write-back, a job under its own token; after a failure "Close anyway" and "Write back
   // again" take the buttons' places.
   void WriteBack();
+  // One calibration of a node at a time: the lock is taken when the first step or a restore begins (the
+  // dialog may be open meanwhile) and held until the dialog is gone. False after saying why not.
+  bool LockNode();
   // Finish and Restore: Cancel and Escape are off while they write.
   void SetWriting(bool pWriting);
 
