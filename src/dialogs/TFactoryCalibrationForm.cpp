@@ -295,7 +295,7 @@ void TFactoryCalibrationForm::SetWriting(bool pWriting) {
 }
 
 void TFactoryCalibrationForm::btnCancelClick() {
-  if (mCancelling || mWriting) return;
+  if (mCancelling || mWriting || mClosing) return;
   if (mWriteBackFailed) {
     // "Close anyway": once more what is in the device and what to restore, then the window closes.
     if (mPrompter.message(
@@ -352,7 +352,8 @@ void TFactoryCalibrationForm::WriteBack() {
 }
 
 void TFactoryCalibrationForm::reject() {
-  if (mClosing || !mProcedure) {
+  if (mClosing) return;  // closed already (finished, restored or written back): nothing more to cancel
+  if (!mProcedure) {
     QDialog::reject();
     return;
   }
