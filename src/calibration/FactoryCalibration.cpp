@@ -255,9 +255,9 @@ bool tFactoryCalibration::Plausible(bool pSpan, double pNew, int pSpanMeasured, 
   const tVerdict v = pSpan ? Span(t, pNew, pSpanMeasured, pSpanTarget)
                            : Zero(t, old, pNew, ZeroStep(), int(mSignalBxTest) - int(mSignalBA2));
   if (v == tVerdict::Plausible) return true;
-  const int reason = v == tVerdict::OutOfRange   ? CalText::ImplausibleRange
-                     : v == tVerdict::SpanFactor ? CalText::ImplausibleSpanShift
-                                                 : CalText::ImplausibleZeroShift;
+  const int reason = v == tVerdict::OutOfRange   ? int(CalText::ImplausibleRange)
+                     : v == tVerdict::SpanFactor ? int(CalText::ImplausibleSpanShift)
+                                                 : int(CalText::ImplausibleZeroShift);
   const QString value = std::isfinite(pNew) && InRegisterRange(t, pNew) ? RegisterText(pNew)
                         : std::isfinite(pNew)                           ? QString::number(pNew, 'g', 9)
                                                                         : QStringLiteral("?");

@@ -84,7 +84,7 @@ int runRestore(CliContext& ctx, QStringList args) {
     const tCalibrationRecordFile record(fc.RecordFilePath());
     const QString beyond = record.BeyondBound();
     if (!beyond.isEmpty())
-      prompter.message(IPrompter::Kind::Warning, record.DamagedText(beyond), IPrompter::Ok);
+      prompter.message(IPrompter::Kind::Warning, record.DamagedText(beyond), IPrompter::Ok, {});
     for (int r : runs)
       ctx.result(QStringLiteral("%1 : %2").arg(r).arg(fc.RecordSummary(r)), RunFields(record.Run(r), node));
     return 0;
@@ -134,7 +134,7 @@ int CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter) {
              : QString();
   if (CliSignalGuard::stopped()) {
     if (failed)
-      prompter.message(IPrompter::Kind::Warning, warning, IPrompter::Ok);
+      prompter.message(IPrompter::Kind::Warning, warning, IPrompter::Ok, {});
     else
       prompter.note(CalText::Text(CalText::InterruptedCalibration));
     return CliInterrupt::exitCode();
