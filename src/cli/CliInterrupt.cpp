@@ -24,7 +24,9 @@ int gGuardedSignals = 0;
 
 void onSignal(int sig) {
   int expected = 0;
-  gSignal.compare_exchange_strong(expected, sig);
+  // Every write to a broken pipe raises SIGPIPE again: only a first one counts, never as a second or
+  // third signal that would cut a write-back short.
+  if (!gSignal.compare_exchange_strong(expected, sig) && sig == SIGPIPE) return;
   const char c = 1;
   [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &c, 1);
 }
