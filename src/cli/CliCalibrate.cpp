@@ -13,7 +13,6 @@
 #include "calibration/CalibrationTexts.h"
 #include "calibration/FactoryCalibration.h"
 #include "calibration/WriteSafetyTexts.h"
-#include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "cli/CliInterrupt.h"
@@ -71,10 +70,10 @@ int runRestore(CliContext& ctx, QStringList args) {
   RequireNoMoreArgs(args);
   const int run =
       runText.isEmpty() ? 0 : int(ParseInteger(runText, QStringLiteral("--restore"), 1, INT32_MAX));
-  tCANopenDMU& dmu = ConnectDevice(ctx);
   const int node = ctx.options().node;
   tCalibrationLock lock;
-  if (run != 0) LockNode(lock, node);
+  if (run != 0) LockNode(lock, ctx);  // before the first request: a running calibration is not disturbed
+  tCANopenDMU& dmu = ConnectDevice(ctx);
   CliStepPrompter prompter(ctx.options().json);
   tFactoryCalibration fc(dmu, prompter, RecordFolder());
   Open(fc, prompter, false);
@@ -197,10 +196,10 @@ int runCalibrate(CliContext& ctx, QStringList args) {
   const bool yes = TakeFlag(args, QStringLiteral("--yes"));
   RequireNoMoreArgs(args);
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));
+  tCalibrationLock lock;
+  LockNode(lock, ctx);  // before the first request: a running calibration is not disturbed
   tCANopenDMU& dmu = ConnectDevice(ctx);
   if (unit < 0) unit = dmu.PhysicalUnitIsPressure() ? dmu.PhysicalUnitIndex() : kUnitBar;
-  tCalibrationLock lock;
-  LockNode(lock, ctx.options().node);
   CliStepPrompter prompter(ctx.options().json, yes);
   prompter.setPromptFields(QJsonObject{{QStringLiteral("node"), ctx.options().node}});
   tFactoryCalibration fc(dmu, prompter, RecordFolder());

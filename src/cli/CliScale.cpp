@@ -8,21 +8,18 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLocale>
-#include <QThread>
 #include <cmath>
 
 #include "calibration/CalibrationLock.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/InputScaling.h"
 #include "calibration/WriteSafetyTexts.h"
-#include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliSignalGuard.h"
 #include "cli/CliStepPrompter.h"
 #include "common/TResourceHandler.h"
-#include "common/tPathes.h"
 #include "device/DeviceInfo.h"
 
 namespace {
@@ -90,6 +87,12 @@ int runScale(CliContext& ctx, QStringList args) {
       waitText.isEmpty() ? 60000 : int(ParseInteger(waitText, QStringLiteral("--wait"), 0, 3600000));
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));
 
+  // One calibration of a node at a time, as with calibrate: the lock beside the record files, taken before
+  // the first request so that a running calibration is not disturbed.
+  tCalibrationLock lock;
+  QString reason;
+  const QString folder = QFileInfo(CliContext::DesktopSettingsFile()).absolutePath();
+  if (!lock.TakeOrSay(folder, ctx.options().channel, ctx.options().node, reason)) throw CliFailure(reason);
   tCANopenDMU& dmu = ConnectDevice(ctx);
   const tDMUType type = dmu.DMUType();
   // The types with scaling points (text 47, as the window says at its connect, for the others).
@@ -102,12 +105,6 @@ int runScale(CliContext& ctx, QStringList args) {
     return DeviceInfo::FixedText(v, digits, QLocale::c()) + QLatin1Char(' ') + name;
   };
 
-  // One calibration of a node at a time, as with calibrate: the lock beside the record files.
-  tCalibrationLock lock;
-  QString reason;
-  const QString folder = QFileInfo(CliContext::DesktopSettingsFile()).absolutePath();
-  if (!lock.TakeOrSay(folder, PcanDriver::process().channel(), ctx.options().node, reason))
-    throw CliFailure(reason);
   CliStepPrompter prompter(ctx.options().json);
   prompter.setLiveErrors(true);
   // A signal discards the points sent as the failure path does: by a reset.
