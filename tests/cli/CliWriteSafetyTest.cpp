@@ -82,7 +82,7 @@ class Cli {
 std::pair<float, float> Registers(ServedBus& bus) {
   uint32_t bits[2] = {0, 0};
   for (int i = 0; i < 8; ++i) {
-    const CliRun r = bus.run({"--json", "sdo", "read", "20FF", QString::number(65 + i)});
+    const CliRun r = bus.run({"--json", "sdo", "read", "20FF", QString::number(65 + i, 16)});
     bits[i / 4] |= uint32_t(Json(r.out).value("uint32").toInt(-1) & 0xFF) << (8 * (i % 4));
   }
   return {std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1])};
