@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -78,6 +82,39 @@ class Cli {
   QProcess mProcess;
 };
 
+// Listens on the served bus (it sends nothing, so it is no other master) from its construction on.
+class BusListener {
+ public:
+  explicit BusListener(const QString& channel)
+      : mDevice(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"),
+                                                  channel.mid(channel.indexOf(':') + 1))) {
+    if (!mDevice || !mDevice->connectDevice()) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (mDevice->state() != QCanBusDevice::ConnectedState && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  bool connected() const { return mDevice && mDevice->state() == QCanBusDevice::ConnectedState; }
+  // Waits for the first byte the master downloads into 0x20FF at or above subindex pSub.
+  bool registerByteSeen(int pSub) {
+    QElapsedTimer waited;
+    waited.start();
+    while (connected() && waited.elapsed() < 30000) {
+      mDevice->waitForFramesReceived(100);
+      for (const QCanBusFrame& f : mDevice->readAllFrames()) {
+        const QByteArray d = f.payload();
+        if (f.frameId() == 0x601 && d.size() == 8 && (uchar(d[0]) & 0xE0) == 0x20 && uchar(d[1]) == 0xFF &&
+            uchar(d[2]) == 0x20 && uchar(d[3]) >= pSub)
+          return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::unique_ptr<QCanBusDevice> mDevice;
+};
+
 // KA and KB of node 1 as the device answers them now (0x20FF/65..72, least significant byte first).
 std::pair<float, float> Registers(ServedBus& bus) {
   uint32_t bits[2] = {0, 0};
@@ -134,10 +171,14 @@ TEST(CliWriteSafety, ASignalDuringCalibrateLeavesTheRegistersFoundAtTheStart) {
       Cli cli(bus, home.path(), {"calibrate"}, measuring ? "1" : "0");
       cli.prompt();
       bus.control("pressure 1 0");
-      cli.answer("");
       if (measuring) {
-        ASSERT_FALSE(cli.text("Step 1 is measuring").isEmpty());
+        // The signal comes when step 1 has begun to raise KB (0x20FF/0x45..): inside its register write.
+        BusListener listener(bus.channel);
+        ASSERT_TRUE(listener.connected());
+        cli.answer("");
+        ASSERT_TRUE(listener.registerByteSeen(0x45));
       } else {
+        cli.answer("");
         cli.prompt();
         bus.control("pressure 1 9.95");
         cli.answer("9.95");
