@@ -221,14 +221,16 @@ TEST(CliWriteSafety, ASignalDuringScaleOrRestoreLeavesNoHalfOfIt) {
     const auto calibrated = CleanRun(bus, home.path());
     ASSERT_EQ(Registers(bus), calibrated);
     {
+      // The signal comes when the first byte of KA (0x20FF/0x41) is seen on the bus.
+      BusListener listener(bus.channel);
+      ASSERT_TRUE(listener.connected());
       Cli cli(bus, home.path(), {"calibrate", "--restore", "1"}, "1");
-      ASSERT_FALSE(cli.text("Writing the registers found at the start of run 1").isEmpty());
+      ASSERT_TRUE(listener.registerByteSeen(0x41));
       cli.signal(s.sig);
       const CliRun r = cli.finish();
       EXPECT_EQ(r.exitCode, 128 + s.sig);
     }
-    const auto after = Registers(bus);
-    EXPECT_TRUE(after == start || after == calibrated);
+    EXPECT_EQ(Registers(bus), start);  // begun, the restore of run 1 was completed
   }
 }
 
