@@ -115,6 +115,8 @@ void TTabCalibration::btnWriteZeroOffsetClick() {
     return;
   }
   const uint8_t unit = SelectedUnit();
+  // Beyond the measuring span refused, beyond a tenth of it asked about.
+  if (!InputOffset::Acceptable(*mDMU, *mPrompter, value, unit)) return;
   auto outcome = std::make_shared<InputOffset::tOutcome>(InputOffset::tOutcome::Failed);
   const QString shown = text + QLatin1Char(' ') + ui.ComboBoxUnitCalibration->currentText();
   GuiJob::PostForPage(

@@ -20,13 +20,14 @@ bool InRegisterRange(tDMUType pType, double pValue) {
 tVerdict Span(tDMUType pType, double pNew, int pSpan, int pTargetSpan) {
   if (!InRegisterRange(pType, pNew)) return tVerdict::OutOfRange;
   if (pSpan <= 0) return tVerdict::SpanFactor;
-  const double factor = double(pTargetSpan) / double(pSpan);
-  return factor >= 0.5 && factor <= 2.0 ? tVerdict::Plausible : tVerdict::SpanFactor;
+  return std::abs(pTargetSpan - pSpan) <= kShiftLimit ? tVerdict::Plausible : tVerdict::SpanFactor;
 }
 
-tVerdict Zero(tDMUType pType, double pOld, double pNew) {
+tVerdict Zero(tDMUType pType, double pOld, double pNew, double pStep, int pCountsPerStep) {
   if (!InRegisterRange(pType, pNew)) return tVerdict::OutOfRange;
-  return std::fabs(pNew - pOld) <= kRangeCounts ? tVerdict::Plausible : tVerdict::ZeroShift;
+  if (!(pStep > 0.0) || pCountsPerStep == 0) return tVerdict::ZeroShift;
+  const double counts = std::fabs(pNew - pOld) / pStep * std::abs(pCountsPerStep);
+  return counts <= kShiftLimit ? tVerdict::Plausible : tVerdict::ZeroShift;
 }
 
 bool FarFromSuggestion(double pReference, double pSuggested, double pRangeStart, double pRangeEnd) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "calibration/WriteSafetyTexts.h"
 #include "common/TProfileFile.h"
 #include "common/eSendaro.h"
 
@@ -72,16 +73,36 @@ bool tCalibrationRecordFile::ParseNumber(const QString& pText, double& pValue) {
   return true;
 }
 
+namespace {
+
+// Whether a section is named by decimal digits only, as a run number, with a value above pBound (however
+// many digits it has).
+bool NumberAbove(const QString& pName, int pBound) {
+  if (pName.isEmpty()) return false;
+  for (const QChar c : pName)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  qsizetype first = 0;
+  while (first < pName.size() - 1 && pName[first] == QLatin1Char('0')) ++first;
+  const QString digits = pName.mid(first);
+  return digits.size() > 9 || digits.toInt() > pBound;
+}
+
+}  // namespace
+
 QList<int> tCalibrationRecordFile::Runs() const {
   QList<int> runs;
   for (const QString& name : Profile().sections()) {
     bool ok = false;
     const int n = name.toInt(&ok, 10);
     // Only the canonical spelling: "03" or "+3" would not be found again under "3".
-    if (ok && n > 0 && QString::number(n) == name && !runs.contains(n)) runs << n;
+    if (ok && n > 0 && n <= kMaxRun && QString::number(n) == name && !runs.contains(n)) runs << n;
   }
   std::sort(runs.begin(), runs.end());
   return runs;
+}
+
+QString tCalibrationRecordFile::DamagedText(const QString& pSection) const {
+  return ResourceHandler.getResourceString(CalText::RecordDamaged).arg(mPath, pSection).arg(kMaxRun);
 }
 
 int tCalibrationRecordFile::SectionCount() const {
@@ -107,12 +128,28 @@ QString tCalibrationRecordFile::Date(int pSection) const {
   return Profile().readString(SectionName(pSection), QStringLiteral("Date"), QString());
 }
 
+QString tCalibrationRecordFile::BeyondBound() const {
+  for (const QString& name : Profile().sections())
+    if (NumberAbove(name, kMaxRun)) return name;
+  return {};
+}
+
 int tCalibrationRecordFile::StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS,
                                         int32_t pFS, float pKA, float pKB, QString& pError) {
   TProfileFile ini = Profile();
+  const QString beyond = BeyondBound();
+  if (!beyond.isEmpty()) {
+    // Numbered on from there, the runs would leave the numbers a restore can reach.
+    pError = DamagedText(beyond);
+    return 0;
+  }
   const QList<int> runs = Runs();
   int section = runs.isEmpty() ? 1 : runs.last() + 1;
   while (ini.hasSection(SectionName(section))) ++section;  // never into a section that is there
+  if (section > kMaxRun) {
+    pError = DamagedText(QString::number(section));
+    return 0;
+  }
   const QString name = SectionName(section);
   bool ok = ini.writeString(name, QStringLiteral("Date"), pDate);
   if (pFamily == tRegisterFamily::Integer) {

@@ -37,9 +37,17 @@ class tCalibrationRecordFile {
     QList<QPair<QString, QString>> newRegisters;  // ("NewKA", text), ... as recorded
   };
 
+  // The highest run number a record holds; a section numbered above it marks the file damaged.
+  static constexpr int kMaxRun = 1000000;
+
   QString Path() const { return mPath; }
-  // The run numbers in the file, ascending: the sections named by a decimal number above 0 (other
-  // sections are not runs). Numbers may have gaps when sections were removed by hand.
+  // The first section named by a number above kMaxRun (empty when there is none): the file is damaged,
+  // such a run cannot be restored and no run is added after it.
+  QString BeyondBound() const;
+  // The text that reports such a section.
+  QString DamagedText(const QString& pSection) const;
+  // The run numbers in the file, ascending: the sections named by a decimal number from 1 to kMaxRun
+  // (other sections are not runs). Numbers may have gaps when sections were removed by hand.
   QList<int> Runs() const;
   // Number of runs in the file (0 when it does not exist yet).
   int SectionCount() const;
@@ -49,7 +57,7 @@ class tCalibrationRecordFile {
 
   // Starts a new run, numbered one above the highest run in the file (a section is never reused), with
   // the date and the old registers of the family. Returns the run's number, or 0 with pError set when the
-  // file could not be written.
+  // file could not be written or is damaged (BeyondBound).
   int StartRecord(const QString& pDate, tRegisterFamily pFamily, int32_t pZS, int32_t pFS, float pKA,
                   float pKB, QString& pError);
   // Adds the new registers to run pSection. Raises "Unknown DMU-Type!" for a type in neither family.

@@ -6,6 +6,7 @@
 #include "common/IPrompter.h"
 #include "common/Utils.h"
 #include "common/eSendaro.h"
+#include "common/tCancelToken.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
 
@@ -52,6 +53,9 @@ bool tCalibrationRegisters::ReadInteger(bool pSpan, int32_t& pValue) {
 bool tCalibrationRegisters::WriteInteger(bool pSpan, int32_t pValue) {
   const tDMUType t = mDMU.DMUType();
   uint32_t err = 0;
+  if (tCancelToken::CurrentCancelled()) return false;
+  const tCancelToken whole;  // a register begun is written to its last byte, also when the job is cancelled
+  const tCancelToken::Scope scope(&whole);
   if (IsTXAFamily(t)) {
     if (pValue < 0 || pValue > 0xFFFF) throw eSendaro(DeviceCoding::RangeErrorText());
     const uint8_t sub = pSpan ? 15 : 13;
@@ -86,6 +90,9 @@ bool tCalibrationRegisters::WriteFloat(uint8_t pFirstSub, float pValue) {
   if (!IsTXBFamily(mDMU.DMUType())) throw eSendaro(NotAllowedType());
   const uint32_t bits = std::bit_cast<uint32_t>(pValue);
   uint32_t err = 0;
+  if (tCancelToken::CurrentCancelled()) return false;
+  const tCancelToken whole;  // a register begun is written to its last byte, also when the job is cancelled
+  const tCancelToken::Scope scope(&whole);
   for (int i = 0; i < 4; ++i) {
     uint32_t byte = (bits >> (8 * i)) & 0xFF;
     if (mDMU.W_Object(0x20FF, uint8_t(pFirstSub + i), byte, err, 0) != SDO_OK) return false;

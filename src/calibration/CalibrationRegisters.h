@@ -25,7 +25,8 @@ class tCalibrationRegisters {
   bool ReadKA(float& pValue);
   bool ReadKB(float& pValue);
   // Out of range (0..65535 on the TX-A family, -32768..32767 on the M-7*) raises the range error before
-  // any byte is written. Writing stops at the first failed byte.
+  // any byte is written. Writing stops at the first failed byte. A cancelled job writes no register; a
+  // register begun is written to its last byte whatever the job's token says.
   bool WriteZS(int32_t pValue);
   bool WriteFS(int32_t pValue);
   bool WriteKA(float pValue);

@@ -10,9 +10,13 @@
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/CustomerAdjustmentReset.h"
+#include "calibration/ForeignMasterWatch.h"
+#include "calibration/WriteSafetyTexts.h"
+#include "can/PcanDriver.h"
 #include "common/IPrompter.h"
 #include "common/Utils.h"
 #include "common/eSendaro.h"
+#include "common/tCancelToken.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
@@ -70,6 +74,7 @@ bool tFactoryCalibration::Open(QStringList& pTypePlate) {
   }
   mKopfIni = std::make_unique<tCalibrationRecordFile>(
       QDir(mDataPath).filePath(tCalibrationRecordFile::FileName(identifier, date)));
+  mForeign = std::make_unique<tForeignMasterWatch>(PcanDriver::process(), mDMU.mNodeID);
 
   const QString range = ResourceHandler.getResourceString(138);
   const uint8_t unit = mDMU.PhysicalUnitIndex();
@@ -89,6 +94,12 @@ QString tFactoryCalibration::RecordFilePath() const {
 
 void tFactoryCalibration::Stop(int pReasonId) {
   mPrompter.error(CalText::Text(CalText::StepStopped) + CalText::Text(pReasonId));
+}
+
+bool tFactoryCalibration::Undisturbed() {
+  if (!mForeign || !mForeign->takeSeen()) return true;
+  Stop(CalText::ForeignMaster);
+  return false;
 }
 
 bool tFactoryCalibration::Target(double pBar, uint16_t& pSignal) {
@@ -140,15 +151,23 @@ bool tFactoryCalibration::Confirm(double pReferenceBar) {
       mActualState = csWaitForMBA;
       return true;
     case csWaitForMBA:
-      return StepMBA(pReferenceBar);
     case csWaitForMBE:
-      return StepMBE(pReferenceBar);
     case csWaitForMBA2:
-      return StepMBA2(pReferenceBar);
-    case csCalibrationFinished:
       break;
+    case csCalibrationFinished:
+      return false;
   }
-  return false;
+  const tComponentState before = mActualState;
+  const bool done = before == csWaitForMBA   ? StepMBA(pReferenceBar)
+                    : before == csWaitForMBE ? StepMBE(pReferenceBar)
+                                             : StepMBA2(pReferenceBar);
+  if (done && !Undisturbed()) {
+    // Measured while another master talked to the node: the step counts as stopped and is repeated
+    // from its own starting registers.
+    mActualState = before;
+    return false;
+  }
+  return done;
 }
 
 bool tFactoryCalibration::ReadOldRegisters() {
@@ -189,18 +208,23 @@ bool tFactoryCalibration::WriteRegister(bool pSpan, double pValue, bool pQuiet) 
     if (!pQuiet) Stop(CalText::RegisterOutOfRange);
     return false;
   }
+  if (!pQuiet && !Undisturbed()) return false;
   if (mFamily == tRegisterFamily::Float) pValue = double(float(pValue));  // as the register holds it
   std::optional<double>& inDevice = pSpan ? mDeviceSpan : mDeviceZero;
-  inDevice.reset();  // until the last byte is confirmed
+  {
+    const std::lock_guard lock(mDeviceMutex);
+    inDevice.reset();  // until the last byte is confirmed
+  }
   mActive = false;
   bool ok = false;
   if (mFamily == tRegisterFamily::Integer)
     ok = pSpan ? mRegisters.WriteFS(int32_t(pValue)) : mRegisters.WriteZS(int32_t(pValue));
   else
     ok = pSpan ? mRegisters.WriteKB(float(pValue)) : mRegisters.WriteKA(float(pValue));
-  if (ok)
+  if (ok) {
+    const std::lock_guard lock(mDeviceMutex);
     inDevice = pValue;
-  else if (!pQuiet)
+  } else if (!pQuiet)
     mPrompter.error(CalText::Text(pSpan ? CalText::ProgramFSFailed : CalText::ProgramZSFailed));
   return ok;
 }
@@ -228,11 +252,12 @@ bool tFactoryCalibration::Plausible(bool pSpan, double pNew, int pSpanMeasured, 
   using namespace CalibrationPlausibility;
   const tDMUType t = mDMU.DMUType();
   const double old = pSpan ? OldSpan() : OldZero();
-  const tVerdict v = pSpan ? Span(t, pNew, pSpanMeasured, pSpanTarget) : Zero(t, old, pNew);
+  const tVerdict v = pSpan ? Span(t, pNew, pSpanMeasured, pSpanTarget)
+                           : Zero(t, old, pNew, ZeroStep(), int(mSignalBxTest) - int(mSignalBA2));
   if (v == tVerdict::Plausible) return true;
-  const int reason = v == tVerdict::OutOfRange   ? CalText::ImplausibleRange
-                     : v == tVerdict::SpanFactor ? CalText::ImplausibleSpan
-                                                 : CalText::ImplausibleZero;
+  const int reason = v == tVerdict::OutOfRange   ? int(CalText::ImplausibleRange)
+                     : v == tVerdict::SpanFactor ? int(CalText::ImplausibleSpanShift)
+                                                 : int(CalText::ImplausibleZeroShift);
   const QString value = std::isfinite(pNew) && InRegisterRange(t, pNew) ? RegisterText(pNew)
                         : std::isfinite(pNew)                           ? QString::number(pNew, 'g', 9)
                                                                         : QStringLiteral("?");
@@ -345,6 +370,10 @@ bool tFactoryCalibration::StepMBA2(double pReferenceBar) {
 }
 
 bool tFactoryCalibration::Finish(const QDate& pNext) {
+  // Once begun, the finishing runs to its end: a cancel meanwhile would leave the dates, the adjustment
+  // and the record of the new registers half written.
+  const tCancelToken whole;
+  const tCancelToken::Scope scope(&whole);
   ResetCustomerAdjustment(mDMU, mPrompter);
   CalibrationDates::Write(mDMU, mPrompter, QDate::currentDate(), pNext);
   QString error;
@@ -365,6 +394,9 @@ bool tFactoryCalibration::Finish(const QDate& pNext) {
 tFactoryCalibration::tCancelResult tFactoryCalibration::Cancel() {
   if (!mDoParamRestore) return tCancelResult::NothingToRestore;
   if (mFamily == tRegisterFamily::None) throw eSendaro(QStringLiteral("Nicht erlaubter DMU-Typ!"));
+  // The write-back is owed to the device whatever stopped the run: it runs under a token of its own.
+  const tCancelToken own;
+  const tCancelToken::Scope scope(&own);
   mPrompter.information(CalText::Text(CalText::CancelWriteBack));
   QString error;
   const bool ok = WriteRegister(false, OldZero(), true) && WriteRegister(true, OldSpan(), true);
@@ -400,6 +432,22 @@ QString tFactoryCalibration::WriteBackWarning() const {
   return CalText::Text(CalText::WriteBackWarning).arg(now, old).arg(mIniSectionIndex);
 }
 
+QString tFactoryCalibration::NoteAbandoned() {
+  std::optional<double> zero, span;
+  {
+    const std::lock_guard lock(mDeviceMutex);
+    zero = mDeviceZero;
+    span = mDeviceSpan;
+  }
+  if (mDoParamRestore && mKopfIni && mIniSectionIndex > 0) {
+    QString error;
+    mKopfIni->NoteWriteBack(mIniSectionIndex, true, mFamily, zero, span, error);
+  }
+  const QString now =
+      QStringLiteral("%1 = %2, %3 = %4").arg(ZeroName(), RegisterText(zero), SpanName(), RegisterText(span));
+  return CalText::Text(CalText::Abandoned).arg(now).arg(mIniSectionIndex);
+}
+
 int tFactoryCalibration::RecordCount() const {
   return mKopfIni ? mKopfIni->SectionCount() : 0;
 }
@@ -417,7 +465,9 @@ QString tFactoryCalibration::RecordSummary(int pSection) const {
   if (!mKopfIni) return RecordDate(pSection);
   const tCalibrationRecordFile::tRun run = mKopfIni->Run(pSection);
   QString text = RecordDate(pSection) + QStringLiteral("  ");
-  if (run.finished) {
+  if (pSection == mIniSectionIndex && mDoParamRestore && !run.finished && !run.writeBackFailed) {
+    text += CalText::Text(CalText::RunInProgress);  // the run measured now, neither finished nor cancelled
+  } else if (run.finished) {
     text += CalText::Text(CalText::RunFinished);
     for (const auto& reg : run.newRegisters)
       text += QStringLiteral("  %1=%2").arg(reg.first.mid(3), reg.second);
@@ -438,6 +488,15 @@ bool tFactoryCalibration::Restore(int pSection) {
     mPrompter.error(CalText::Text(CalText::RestoreWriteFailed).arg(QLatin1String(reg)));
     return false;
   };
+  // The pair is written whole: once the first byte went out, a cancel waits for the activation.
+  std::optional<tCancelToken> whole;
+  std::optional<tCancelToken::Scope> scope;
+  auto begin = [&] {
+    if (tCancelToken::CurrentCancelled()) return false;
+    whole.emplace();
+    scope.emplace(&*whole);
+    return true;
+  };
   if (mFamily == tRegisterFamily::Integer) {
     int32_t zs = 0, fs = 0;
     if (!mKopfIni->OldIntegers(pSection, zs, fs, bad)) return refuse();
@@ -451,11 +510,13 @@ bool tFactoryCalibration::Restore(int pSection) {
       bad = QStringLiteral("OldFS");
       return refuse();
     }
+    if (!begin()) return false;
     if (!mRegisters.WriteZS(zs)) return failed("ZS");
     if (!mRegisters.WriteFS(fs)) return failed("FS");
   } else {
     float ka = 0, kb = 0;
     if (!mKopfIni->OldFloats(pSection, ka, kb, bad)) return refuse();
+    if (!begin()) return false;
     if (!mRegisters.WriteKA(ka)) return failed("KA");
     if (!mRegisters.WriteKB(kb)) return failed("KB");
   }

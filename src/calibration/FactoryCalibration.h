@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "calibration/CalibrationRegisters.h"
@@ -12,6 +13,7 @@
 class tCANopenDMU;
 class IPrompter;
 class tCalibrationRecordFile;
+class tForeignMasterWatch;
 
 // The factory calibration of a transmitter's own registers: the technician applies reference pressures
 // near the range start, near the range end and near the start again; for each register the procedure
@@ -71,6 +73,10 @@ class tFactoryCalibration {
   // After a failed write-back: the registers now in the device, the values to restore and the run of
   // the record file that keeps them.
   QString WriteBackWarning() const;
+  // The program ends without the write-back (any thread): the run's record notes the failed write-back
+  // with what the device holds as far as known ("?" for a register whose write was under way). Returns
+  // the text that says so.
+  QString NoteAbandoned();
 
   // Restore: the record file's runs, and the write-back of the registers found at the start of run
   // pSection. False (nothing or not all written) after a message.
@@ -123,6 +129,9 @@ class tFactoryCalibration {
   // Refuses (with its message) a computed register that is not plausible.
   bool Plausible(bool pSpan, double pNew, int pSpanMeasured = 0, int pSpanTarget = 0);
   bool Target(double pBar, uint16_t& pSignal);
+  // False (after stopping the step with the reason) when another master sent the node a request since
+  // the last look.
+  bool Undisturbed();
   void Stop(int pReasonId);
   QString RegisterText(std::optional<double> pValue) const;
   QString ZeroName() const;
@@ -139,5 +148,7 @@ class tFactoryCalibration {
   // What the device holds as far as this run knows (nullopt: a write broke off), and whether what was
   // written has been activated.
   std::optional<double> mDeviceSpan, mDeviceZero;
+  std::mutex mDeviceMutex;  // mDeviceSpan and mDeviceZero, for NoteAbandoned from another thread
   bool mActive = true;
+  std::unique_ptr<tForeignMasterWatch> mForeign;
 };

@@ -1,7 +1,12 @@
 #include "calibration/InputOffset.h"
 
+#include <QLocale>
+#include <cmath>
+
+#include "calibration/WriteSafetyTexts.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
@@ -21,6 +26,24 @@ bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, uint8_t pUnit, double& pValue
   }
   pValue = tCANopenDMU::ConvertBarToUnit(pUnit, bar);
   return true;
+}
+
+bool Acceptable(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit) {
+  const double span = std::fabs(tCANopenDMU::ConvertBarToUnit(pUnit, pDMU.SpanEndInBar()) -
+                                tCANopenDMU::ConvertBarToUnit(pUnit, pDMU.SpanStartInBar()));
+  const double size = std::fabs(pValue);
+  if (size <= 0.1 * span) return true;
+  const int digits = pDMU.GetDisplayDigits(pUnit);
+  const QString unit = QLatin1Char(' ') + QString::fromUtf8(kPressureUnits[pUnit % 7].name);
+  const QLocale locale = QLocale::system();
+  const QString value = DeviceInfo::FixedText(pValue, digits, locale) + unit;
+  const QString spanText = DeviceInfo::FixedText(span, digits, locale) + unit;
+  if (!std::isfinite(size) || size > span) {
+    pPrompter.error(CalText::Text(CalText::OffsetBeyondSpan).arg(value, spanText));
+    return false;
+  }
+  return pPrompter.message(IPrompter::Kind::Warning, CalText::Text(CalText::OffsetLarge).arg(value, spanText),
+                           IPrompter::Yes | IPrompter::No) == IPrompter::Yes;
 }
 
 tOutcome StoreQuestionAndReset(tCANopenDMU& pDMU, IPrompter& pPrompter) {

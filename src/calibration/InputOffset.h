@@ -14,6 +14,9 @@ enum class tOutcome { Failed, Stored, Discarded };
 
 // The offset in the pressure unit pUnit; false after showing text 145.
 bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, uint8_t pUnit, double& pValue);
+// Whether an offset pValue (in unit pUnit) may be written: one beyond the measuring span is refused
+// (an error), one beyond 10 % of the span is asked about first (Yes / No).
+bool Acceptable(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit);
 // Writes pValue (in unit pUnit) as the new offset: access code (text 120 on failure), the write
 // (text 153), then the store question and the reset.
 tOutcome Write(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit);

@@ -1,8 +1,11 @@
 #include "calibration/InputScaling.h"
 
+#include <cmath>
+
 #include "calibration/CalibrationDates.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
@@ -33,6 +36,8 @@ bool SendPoint2(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t 
 }
 
 void Finish(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QDate& pNext) {
+  const tCancelToken whole;  // begun, the finishing runs to its end
+  const tCancelToken::Scope scope(&whole);
   pPrompter.information(T(123));
   CalibrationDates::Write(pDMU, pPrompter, pLast, pNext);
   uint32_t err = 0;
@@ -40,7 +45,13 @@ void Finish(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const Q
   if (pDMU.ResetNode() != 0) pPrompter.error(T(125));
 }
 
+bool ReadingsApart(double pFirstBar, double pSecondBar, double pStartBar, double pEndBar) {
+  return std::fabs(pSecondBar - pFirstBar) >= 0.1 * std::fabs(pEndBar - pStartBar);
+}
+
 void Cancel(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+  const tCancelToken own;  // owed to the device whatever stopped the scaling
+  const tCancelToken::Scope scope(&own);
   pPrompter.information(T(126));
   if (pDMU.ResetNode() != 0) pPrompter.error(T(127));
 }

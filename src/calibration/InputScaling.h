@@ -15,9 +15,13 @@ bool SendPoint1(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t 
 // Point 2 (text 122 on failure).
 bool SendPoint2(tCANopenDMU& pDMU, IPrompter& pPrompter, double pValue, uint8_t pUnit);
 // Information 123, the calibration dates (last = pLast, next = pNext, as far as the type keeps them),
-// store (124 on failure), reset (125 on failure).
+// store (124 on failure), reset (125 on failure); runs to its end, also when the job is cancelled.
 void Finish(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QDate& pNext);
-// Information 126 and the reset (127 on failure): points sent but not stored are discarded.
+// Whether the readings at the two points (in bar) are at least 10 % of the range apart: a second point
+// sent while the first pressure is still applied would scale the transmitter to nonsense.
+bool ReadingsApart(double pFirstBar, double pSecondBar, double pStartBar, double pEndBar);
+// Information 126 and the reset (127 on failure): points sent but not stored are discarded. Runs under
+// a token of its own, also for a cancelled job.
 void Cancel(tCANopenDMU& pDMU, IPrompter& pPrompter);
 
 }  // namespace InputScaling

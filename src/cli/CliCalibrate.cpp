@@ -7,12 +7,16 @@
 #include <QLocale>
 #include <cmath>
 
+#include "calibration/CalibrationLock.h"
 #include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationRecordFile.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/FactoryCalibration.h"
+#include "calibration/WriteSafetyTexts.h"
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliSignalGuard.h"
 #include "cli/CliStepPrompter.h"
 #include "common/tPathes.h"
 #include "device/DeviceInfo.h"
@@ -42,6 +46,14 @@ QJsonObject RunFields(const tCalibrationRecordFile::tRun& run, int node) {
   return o;
 }
 
+// One calibration of a node at a time: a second run on the channel and node ends here, before it reads
+// or writes anything.
+void LockNode(tCalibrationLock& lock, int node) {
+  QString reason;
+  if (!lock.TakeOrSay(RecordFolder(), PcanDriver::process().channel(), node, reason))
+    throw CliFailure(reason);
+}
+
 // Opens the procedure on the connected device; a device it cannot serve ends the command.
 void Open(tFactoryCalibration& fc, CliStepPrompter& prompter, bool showPlate) {
   QStringList plate;
@@ -58,21 +70,36 @@ int runRestore(CliContext& ctx, QStringList args) {
   RequireNoMoreArgs(args);
   const int run =
       runText.isEmpty() ? 0 : int(ParseInteger(runText, QStringLiteral("--restore"), 1, INT32_MAX));
+  const int node = ctx.options().node;
+  tCalibrationLock lock;
+  if (run != 0) LockNode(lock, ctx);  // before the first request: a running calibration is not disturbed
   tCANopenDMU& dmu = ConnectDevice(ctx);
   CliStepPrompter prompter(ctx.options().json);
   tFactoryCalibration fc(dmu, prompter, RecordFolder());
   Open(fc, prompter, false);
-  const int node = ctx.options().node;
   if (run == 0) {
     const QList<int> runs = fc.RecordRuns();
     if (runs.isEmpty()) prompter.note(CalText::Text(CalText::NoRecords));
     const tCalibrationRecordFile record(fc.RecordFilePath());
+    const QString beyond = record.BeyondBound();
+    if (!beyond.isEmpty())
+      prompter.message(IPrompter::Kind::Warning, record.DamagedText(beyond), IPrompter::Ok, {});
     for (int r : runs)
       ctx.result(QStringLiteral("%1 : %2").arg(r).arg(fc.RecordSummary(r)), RunFields(record.Run(r), node));
     return 0;
   }
-  if (!fc.Restore(run)) throw CliFailure(prompter.errorsFrom(0));
-  ctx.jsonResult(QJsonObject{{QStringLiteral("node"), node}, {QStringLiteral("restored"), run}});
+  // The pair is written whole once begun; a signal before that writes nothing.
+  const CliSignalGuard guard(CalText::Text(CalText::WaitingWrites));
+  prompter.note(CalText::Text(CalText::RestoreWriting).arg(run));
+  const bool restored = fc.Restore(run);
+  if (CliSignalGuard::stopped()) {
+    prompter.note(restored ? CalText::Text(CalText::InterruptedRestore).arg(run)
+                           : CalText::Text(CalText::InterruptedNothingWritten));
+    return CliInterrupt::exitCode();
+  }
+  if (!restored) throw CliFailure(prompter.errorsFrom(0));
+  ctx.jsonResult(QJsonObject{
+      {QStringLiteral("node"), node}, {QStringLiteral("ok"), true}, {QStringLiteral("restored"), run}});
   return 0;
 }
 
@@ -88,6 +115,7 @@ void PrintResult(CliContext& ctx, const tFactoryCalibration& fc) {
   const double newZero = integer ? fc.mNew_ZS : fc.mNew_KA, newSpan = integer ? fc.mNew_FS : fc.mNew_KB;
   ctx.result(QStringLiteral("New%1=%2\tNew%3=%4").arg(zero, text(newZero), span, text(newSpan)),
              QJsonObject{{QStringLiteral("node"), ctx.options().node},
+                         {QStringLiteral("ok"), true},
                          {QStringLiteral("run"), fc.mIniSectionIndex},
                          {QStringLiteral("old") + zero, oldZero},
                          {QStringLiteral("old") + span, oldSpan},
@@ -95,11 +123,22 @@ void PrintResult(CliContext& ctx, const tFactoryCalibration& fc) {
                          {QStringLiteral("new") + span, newSpan}});
 }
 
-// Cancels the run: the registers found at the start go back. Always ends the command with a failure.
-[[noreturn]] void CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter) {
+// Cancels the run: the registers found at the start go back. Ends the command with a failure, or at a
+// signal with 128 + the signal.
+int CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter) {
   prompter.setLiveErrors(false);  // the failure text says it
-  if (fc.Cancel() == tFactoryCalibration::tCancelResult::WriteBackFailed)
-    throw CliFailure(CalText::Text(CalText::WriteBackFailed) + QLatin1Char('\n') + fc.WriteBackWarning());
+  const bool failed = fc.Cancel() == tFactoryCalibration::tCancelResult::WriteBackFailed;
+  const QString warning =
+      failed ? CalText::Text(CalText::WriteBackFailed) + QLatin1Char('\n') + fc.WriteBackWarning()
+             : QString();
+  if (CliSignalGuard::stopped()) {
+    if (failed)
+      prompter.message(IPrompter::Kind::Warning, warning, IPrompter::Ok, {});
+    else
+      prompter.note(CalText::Text(CalText::InterruptedCalibration));
+    return CliInterrupt::exitCode();
+  }
+  if (failed) throw CliFailure(warning);
   throw CliFailure(CalText::Text(CalText::CalibrationCancelled));
 }
 
@@ -122,7 +161,7 @@ bool RunSteps(CliContext& ctx, tFactoryCalibration& fc, CliStepPrompter& prompte
                              {QStringLiteral("unit"), unitName}});
     QString line;
     if (!prompter.readLine(line)) {
-      prompter.note(CalText::Text(CalText::InputEnded));
+      if (!CliSignalGuard::stopped()) prompter.note(CalText::Text(CalText::InputEnded));
       return false;
     }
     line = line.trimmed();
@@ -140,10 +179,12 @@ bool RunSteps(CliContext& ctx, tFactoryCalibration& fc, CliStepPrompter& prompte
         continue;
       }
     }
-    // Far from the suggestion: a warning, and the step goes on (the plausibility check guards the
-    // registers).
-    CalibrationPlausibility::ConfirmReference(dmu, prompter, value, unit, fc.SuggestedBar());
+    // Far from the suggestion: a question; anything but yes (or --yes) asks for the reference again.
+    if (!CalibrationPlausibility::ConfirmReference(dmu, prompter, value, unit, fc.SuggestedBar())) continue;
+    if (CliSignalGuard::stopped()) return false;
+    prompter.note(CalText::Text(CalText::StepMeasuring).arg(fc.Step()));
     fc.Confirm(tCANopenDMU::ConvertUnitToBar(unit, value));  // a step that stops is asked for again
+    if (CliSignalGuard::stopped()) return false;
   }
   return true;
 }
@@ -152,29 +193,40 @@ int runCalibrate(CliContext& ctx, QStringList args) {
   if (args.contains(QStringLiteral("--restore"))) return runRestore(ctx, args);
   int unit = TakeUnitOption(args);
   const QString cycleText = TakeOption(args, QStringLiteral("--cycle"));
+  const bool yes = TakeFlag(args, QStringLiteral("--yes"));
   RequireNoMoreArgs(args);
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));
+  tCalibrationLock lock;
+  LockNode(lock, ctx);  // before the first request: a running calibration is not disturbed
   tCANopenDMU& dmu = ConnectDevice(ctx);
   if (unit < 0) unit = dmu.PhysicalUnitIsPressure() ? dmu.PhysicalUnitIndex() : kUnitBar;
-  CliStepPrompter prompter(ctx.options().json);
+  CliStepPrompter prompter(ctx.options().json, yes);
+  prompter.setPromptFields(QJsonObject{{QStringLiteral("node"), ctx.options().node}});
   tFactoryCalibration fc(dmu, prompter, RecordFolder());
   Open(fc, prompter, true);
   fc.Confirm(0.0);  // the settings: the calibration cycle comes from --cycle
+  // From here a signal ends the run as a cancel does; a third one leaves the write-back undone.
+  const CliSignalGuard guard(CalText::Text(CalText::WaitingWriteBack), [&fc] { return fc.NoteAbandoned(); });
   prompter.setLiveErrors(true);
   bool finished = false;
   try {
     finished = RunSteps(ctx, fc, prompter, dmu, uint8_t(unit));
   } catch (...) {
     // Whatever ends a step unexpectedly, the transmitter gets its registers back.
+    if (CliSignalGuard::stopped()) return CancelRun(fc, prompter);
     prompter.setLiveErrors(false);
     fc.Cancel();
     throw;
   }
-  if (!finished) CancelRun(fc, prompter);
+  if (!finished) return CancelRun(fc, prompter);
   prompter.setLiveErrors(false);
   const int errors = prompter.errorCount();
-  fc.Finish(QDate::currentDate().addMonths(cycle));
+  fc.Finish(QDate::currentDate().addMonths(cycle));  // runs to its end, also at a signal
   PrintResult(ctx, fc);
+  if (CliSignalGuard::stopped()) {
+    prompter.note(CalText::Text(CalText::InterruptedFinish));
+    return CliInterrupt::exitCode();
+  }
   // The registers are in, but the adjustment reset, the dates, the record or the reset failed.
   if (prompter.errorCount() > errors) throw CliFailure(prompter.errorsFrom(errors));
   return 0;
@@ -183,8 +235,9 @@ int runCalibrate(CliContext& ctx, QStringList args) {
 const CliCommandRegistrar reg(
     QStringLiteral("calibrate"),
     QStringLiteral(
-        "calibrate [--unit NAME] [--cycle MONTHS]   factory calibration of --node: references from "
-        "standard input, one line per step\n"
+        "calibrate [--unit NAME] [--cycle MONTHS] [--yes]   factory calibration of --node: references "
+        "from standard input, one line per step; a reference far from the suggestion is asked about "
+        "(yes measures), --yes answers that for scripts\n"
         "calibrate --restore [N]       list the recorded runs, or write run N's old registers back"),
     runCalibrate);
 

@@ -18,27 +18,48 @@ int gPipe[2] = {-1, -1};
 std::mutex& gMutex = *new std::mutex;
 std::condition_variable& gWake = *new std::condition_variable;
 std::function<void()>& gFlush = *new std::function<void()>;
+CliInterrupt::Guard& gGuard = *new CliInterrupt::Guard;
+bool gGuarded = false;  // under gMutex
+int gGuardedSignals = 0;
 
 void onSignal(int sig) {
   int expected = 0;
-  gSignal.compare_exchange_strong(expected, sig);
+  // Every write to a broken pipe raises SIGPIPE again: only a first one counts, never as a second or
+  // third signal that would cut a write-back short.
+  if (!gSignal.compare_exchange_strong(expected, sig) && sig == SIGPIPE) return;
   const char c = 1;
   [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &c, 1);
 }
 
-void watch() {
-  char c = 0;
-  while (::read(gPipe[0], &c, 1) < 0) {
-  }
-  {
-    std::unique_lock lock(gMutex);
-    gWake.notify_all();
-    if (gPolled) gWake.wait_for(lock, CliInterrupt::cGracePeriod);
-    if (gFlush) gFlush();
-  }
+[[noreturn]] void endProgram() {
+  if (gFlush) gFlush();
   std::fflush(stdout);
   std::fflush(stderr);
   ::_exit(CliInterrupt::exitCode());
+}
+
+void watch() {
+  for (;;) {
+    char c = 0;
+    if (::read(gPipe[0], &c, 1) <= 0) continue;
+    std::unique_lock lock(gMutex);
+    gWake.notify_all();
+    if (gGuarded) {
+      ++gGuardedSignals;
+      if (gGuardedSignals == 1) {
+        if (gGuard.stop) gGuard.stop();
+        continue;
+      }
+      if (gGuardedSignals == 2) {
+        if (gGuard.waiting) gGuard.waiting();
+        continue;
+      }
+      if (gGuard.abandon) gGuard.abandon();
+      endProgram();
+    }
+    if (gPolled) gWake.wait_for(lock, CliInterrupt::cGracePeriod);
+    endProgram();
+  }
 }
 
 }  // namespace
@@ -50,8 +71,7 @@ void CliInterrupt::install() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(sig, &action, nullptr);
     std::thread(watch).detach();
   });
 }
@@ -63,6 +83,20 @@ void CliInterrupt::setFlush(std::function<void()> pFlush) {
 
 void CliInterrupt::setPolled(bool pPolled) {
   gPolled = pPolled;
+}
+
+void CliInterrupt::setGuard(Guard pGuard) {
+  std::lock_guard lock(gMutex);
+  gGuard = std::move(pGuard);
+  gGuarded = true;
+  gGuardedSignals = requested() ? 1 : 0;
+  if (gGuardedSignals == 1 && gGuard.stop) gGuard.stop();
+}
+
+void CliInterrupt::clearGuard() {
+  std::lock_guard lock(gMutex);
+  gGuarded = false;
+  gGuard = Guard{};
 }
 
 bool CliInterrupt::requested() {

@@ -5,15 +5,19 @@
 // end the calibration dates are written, the parameters stored and the device reset.
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLocale>
-#include <QThread>
 #include <cmath>
 
+#include "calibration/CalibrationLock.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/InputScaling.h"
+#include "calibration/WriteSafetyTexts.h"
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliSignalGuard.h"
 #include "cli/CliStepPrompter.h"
 #include "common/TResourceHandler.h"
 #include "device/DeviceInfo.h"
@@ -23,6 +27,9 @@ namespace {
 struct Point {
   double applied = 0, reference = 0;
 };
+
+// A signal came while the command waited for a pressure.
+struct Interrupted {};
 
 double Number(const QString& text, const QString& option) {
   bool ok = false;
@@ -52,9 +59,11 @@ bool WaitForPressure(tCANopenDMU& dmu, double pApplied, uint8_t pUnit, int pWait
   waited.start();
   double previous = NAN;
   for (;;) {
+    if (CliSignalGuard::stopped()) throw Interrupted{};
     double bar = 0;
     uint32_t err = 0;
     const uint8_t rc = dmu.GetPressureValueInBar(bar, err);
+    if (CliSignalGuard::stopped()) throw Interrupted{};
     if (rc != SDO_OK)
       throw CliFailure(dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err), rc,
                        rc == SDO_ABORT ? dmu.LastAnswerData() : err);
@@ -63,7 +72,7 @@ bool WaitForPressure(tCANopenDMU& dmu, double pApplied, uint8_t pUnit, int pWait
     if (near && std::fabs(pRead - previous) < 0.001 * range) return true;
     previous = pRead;
     if (waited.elapsed() >= pWaitMs) return false;
-    QThread::msleep(100);
+    if (!CliInterrupt::sleepFor(std::chrono::milliseconds(100))) throw Interrupted{};
   }
 }
 
@@ -78,6 +87,12 @@ int runScale(CliContext& ctx, QStringList args) {
       waitText.isEmpty() ? 60000 : int(ParseInteger(waitText, QStringLiteral("--wait"), 0, 3600000));
   const int cycle = cycleText.isEmpty() ? 12 : int(ParseInteger(cycleText, QStringLiteral("--cycle"), 1, 60));
 
+  // One calibration of a node at a time, as with calibrate: the lock beside the record files, taken before
+  // the first request so that a running calibration is not disturbed.
+  tCalibrationLock lock;
+  QString reason;
+  const QString folder = QFileInfo(CliContext::DesktopSettingsFile()).absolutePath();
+  if (!lock.TakeOrSay(folder, ctx.options().channel, ctx.options().node, reason)) throw CliFailure(reason);
   tCANopenDMU& dmu = ConnectDevice(ctx);
   const tDMUType type = dmu.DMUType();
   // The types with scaling points (text 47, as the window says at its connect, for the others).
@@ -92,6 +107,14 @@ int runScale(CliContext& ctx, QStringList args) {
 
   CliStepPrompter prompter(ctx.options().json);
   prompter.setLiveErrors(true);
+  // A signal discards the points sent as the failure path does: by a reset.
+  const CliSignalGuard guard(CalText::Text(CalText::WaitingScalingReset));
+  auto interrupted = [&] {
+    prompter.setLiveErrors(false);
+    InputScaling::Cancel(dmu, prompter);
+    prompter.note(CalText::Text(CalText::InterruptedScaling));
+    return CliInterrupt::exitCode();
+  };
   const Point points[] = {low, high};
   for (int i = 0; i < 2; ++i) {
     const Point& p = points[i];
@@ -110,10 +133,14 @@ int runScale(CliContext& ctx, QStringList args) {
       else
         sent = i == 0 ? InputScaling::SendPoint1(dmu, prompter, p.reference, uint8_t(unit))
                       : InputScaling::SendPoint2(dmu, prompter, p.reference, uint8_t(unit));
+    } catch (const Interrupted&) {
+      return interrupted();
     } catch (...) {
+      if (CliSignalGuard::stopped()) return interrupted();
       InputScaling::Cancel(dmu, prompter);  // the reset discards a point sent already
       throw;
     }
+    if (CliSignalGuard::stopped()) return interrupted();
     if (!sent) {
       InputScaling::Cancel(dmu, prompter);  // information 126 and the reset
       throw CliFailure(CalText::Text(CalText::ChangesDiscarded));
@@ -122,14 +149,16 @@ int runScale(CliContext& ctx, QStringList args) {
   }
   prompter.setLiveErrors(false);
   const int errors = prompter.errorCount();
+  // Runs to its end, also at a signal: the dates, the store and the reset.
   InputScaling::Finish(dmu, prompter, QDate::currentDate(), QDate::currentDate().addMonths(cycle));
   if (prompter.errorCount() > errors) throw CliFailure(prompter.errorsFrom(errors));
   ctx.result(CalText::Text(CalText::ChangesStored), QJsonObject{{QStringLiteral("node"), ctx.options().node},
+                                                                {QStringLiteral("ok"), true},
                                                                 {QStringLiteral("scaled"), true},
                                                                 {QStringLiteral("unit"), name},
                                                                 {QStringLiteral("low"), low.reference},
                                                                 {QStringLiteral("high"), high.reference}});
-  return 0;
+  return CliSignalGuard::stopped() ? CliInterrupt::exitCode() : 0;
 }
 
 const CliCommandRegistrar reg(

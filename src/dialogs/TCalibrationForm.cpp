@@ -1,12 +1,16 @@
 #include "dialogs/TCalibrationForm.h"
 
 #include <QDateTime>
+#include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 
 #include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/InputScaling.h"
+#include "calibration/WriteSafetyTexts.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/tCancelToken.h"
@@ -43,6 +47,54 @@ TCalibrationForm::TCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs, QWid
     simulation.exec();
   });
   ui.btnSimulation->setVisible(sim::Simulation::instance().configured());
+  // The live reading, under the hints: what the transmitter reads while the pressure is applied.
+  mLive = new QLabel(this);
+  mLive->setObjectName(QStringLiteral("LabelLiveReading"));
+  if (QLayout* l = layout())
+    l->addWidget(mLive);
+  else
+    mLive->setVisible(false);
+  mLiveTimer = new QTimer(this);
+  mLiveTimer->setInterval(1000);
+  connect(mLiveTimer, &QTimer::timeout, this, &TCalibrationForm::RefreshReading);
+}
+
+QString TCalibrationForm::LiveReadingText() const {
+  return mLive ? mLive->text() : QString();
+}
+
+void TCalibrationForm::ShowReading(std::optional<double> pBar) {
+  if (!mDMU || !mLive) return;
+  const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+  const QString value = pBar ? DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, *pBar),
+                                                     mDMU->GetDisplayDigits(unit), QLocale::system()) +
+                                   QLatin1Char(' ') + QString::fromUtf8(kPressureUnits[unit].name)
+                             : QStringLiteral("- - - -");
+  mLive->setText(CalText::Text(CalText::ReadingNow).arg(value));
+}
+
+bool TCalibrationForm::ReadPressure(double& pBar) {
+  uint32_t err = 0;
+  const bool ok = mDMU->GetPressureValueInBar(pBar, err) == SDO_OK;
+  const std::optional<double> shown = ok ? std::optional<double>(pBar) : std::nullopt;
+  QMetaObject::invokeMethod(
+      this, [this, shown] { ShowReading(shown); }, Qt::QueuedConnection);
+  return ok;
+}
+
+void TCalibrationForm::RefreshReading() {
+  if (!mDMU || mDone || JobRunning()) return;
+  // A background job: it never holds up a point, and its result is dropped with the dialog.
+  auto read = std::make_shared<std::optional<double>>();
+  tCANopenDMU* dmu = mDMU;
+  mJobs.postTick(
+      QStringLiteral("scaling live reading"), this,
+      [dmu, read] {
+        double bar = 0.0;
+        uint32_t err = 0;
+        if (dmu->GetPressureValueInBar(bar, err) == SDO_OK) *read = bar;
+      },
+      [this, read] { ShowReading(*read); });
 }
 
 void TCalibrationForm::InitStrings() {
@@ -79,6 +131,7 @@ void TCalibrationForm::showEvent(QShowEvent* event) {
 void TCalibrationForm::FirstActivation() {
   if (mActivated) return;
   mActivated = true;
+  if (mLiveTimer) mLiveTimer->start();
   ui.btnConfirm->setEnabled(false);
   SetComponentState(csWaitForMBA);
 }
@@ -163,13 +216,43 @@ void TCalibrationForm::btnConfirmClick() {
   switch (mActualState) {
     case csWaitForMBA:
       if (!ReferenceValue(value) || !ReferenceAccepted(value, unit, mDMU->SpanStartInBar())) return;
-      SendPoint([this, value, unit] { return InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit); },
-                csWaitForMBE);
+      SendPoint(
+          [this, value, unit] {
+            // The reading at point 1, for the check at point 2.
+            double bar = 0.0;
+            mReading1Bar.reset();
+            if (ReadPressure(bar)) mReading1Bar = bar;
+            return InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit);
+          },
+          csWaitForMBE);
       break;
     case csWaitForMBE:
       if (!ReferenceValue(value) || !ReferenceAccepted(value, unit, mDMU->SpanEndInBar())) return;
-      SendPoint([this, value, unit] { return InputScaling::SendPoint2(*mDMU, mJobPrompter, value, unit); },
-                csCalibrationFinished);
+      SendPoint(
+          [this, value, unit] {
+            // A reading that did not move from point 1's: the pressure of point 2 is not applied.
+            if (mReading1Bar) {
+              double bar = 0.0;
+              if (!ReadPressure(bar)) {
+                mJobPrompter.error(CalText::Text(CalText::PointReadingFailed));
+                return false;
+              }
+              if (!InputScaling::ReadingsApart(*mReading1Bar, bar, mDMU->SpanStartInBar(),
+                                               mDMU->SpanEndInBar())) {
+                const uint8_t u = unit;
+                const int digits = mDMU->GetDisplayDigits(u);
+                auto text = [&](double b) {
+                  return DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(u, b), digits,
+                                               QLocale::system()) +
+                         QLatin1Char(' ') + QString::fromUtf8(kPressureUnits[u].name);
+                };
+                mJobPrompter.error(CalText::Text(CalText::PointNotMoved).arg(text(bar), text(*mReading1Bar)));
+                return false;
+              }
+            }
+            return InputScaling::SendPoint2(*mDMU, mJobPrompter, value, unit);
+          },
+          csCalibrationFinished);
       break;
     case csCalibrationFinished: {
       const QDate next = ui.DateTimePickerCaliDate->date();

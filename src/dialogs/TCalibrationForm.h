@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "dialogs/GuiJob.h"
 #include "dialogs/QuietWhenCancelledPrompter.h"
@@ -12,6 +13,8 @@ class tCANopenDMU;
 class IPrompter;
 class tCancelToken;
 class tJobRunner;
+class QLabel;
+class QTimer;
 
 // The customer's two-point input scaling: point 1 near the range start, point 2 near the range end,
 // then store (with the calibration dates and a reset) or cancel (a reset discards the points).
@@ -34,6 +37,10 @@ class TCalibrationForm : public QDialog {
   tComponentState State() const { return mActualState; }
   // A job of the dialog runs or waits.
   bool JobRunning() const { return mPendingJobs > 0; }
+  // The live reading's line ("Reading now: ..."), refreshed while no job runs.
+  QString LiveReadingText() const;
+  // Reads the pressure for the live line now (in a job), unless a job runs.
+  void RefreshReading();
 
   // Handlers.
   void btnConfirmClick();
@@ -60,6 +67,9 @@ class TCalibrationForm : public QDialog {
   void FirstActivation();
   // Sends a point in a job; on success the dialog enters pNext.
   void SendPoint(std::function<bool()> pSend, tComponentState pNext);
+  // In a job: reads the pressure (bar), shows it on the live line; false when the read failed.
+  bool ReadPressure(double& pBar);
+  void ShowReading(std::optional<double> pBar);
   // Posts pWork as the dialog's job; pDone runs on the GUI thread afterwards.
   void RunJob(std::function<void()> pWork, std::function<void(tJobEnd)> pDone);
 
@@ -74,4 +84,7 @@ class TCalibrationForm : public QDialog {
   bool mActivated = false;
   bool mDone = false;     // stored or cancelled: nothing more is sent
   bool mClosing = false;  // the reset of a cancel has run: the dialog closes
+  QLabel* mLive = nullptr;
+  QTimer* mLiveTimer = nullptr;
+  std::optional<double> mReading1Bar;  // the reading when point 1 was sent
 };

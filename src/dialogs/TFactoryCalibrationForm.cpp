@@ -6,6 +6,8 @@
 #include "FixedPitchFont.h"
 #include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationTexts.h"
+#include "calibration/WriteSafetyTexts.h"
+#include "can/PcanDriver.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/tCancelToken.h"
@@ -216,6 +218,7 @@ void TFactoryCalibrationForm::btnConfirmClick() {
   }
   const tFactoryCalibration::tComponentState state = mProcedure->State();
   if (state == tFactoryCalibration::csWaitForCaliSettings) {
+    if (!LockNode()) return;
     SetComponentState(tFactoryCalibration::csWaitForMBA);
     return;
   }
@@ -223,9 +226,14 @@ void TFactoryCalibrationForm::btnConfirmClick() {
     const QDate next = ui.DateTimePickerCaliDate->date();
     ui.btnConfirm->setEnabled(false);
     ui.ButtonRestore->setEnabled(false);
+    ui.SpinEditIniIndex->setVisible(false);
+    ui.LabelRestore1->setVisible(false);
+    mListing = false;
+    SetWriting(true);
     RunJob(
         false, [this, next] { mProcedure->Finish(next); },
         [this](tJobEnd end) {
+          SetWriting(false);
           if (mCancelling) return;  // the write-back follows and closes the dialog
           ui.btnConfirm->setEnabled(true);
           ui.ButtonRestore->setEnabled(true);
@@ -273,8 +281,21 @@ void TFactoryCalibrationForm::btnConfirmClick() {
       });
 }
 
+bool TFactoryCalibrationForm::LockNode() {
+  if (mLock.Held()) return true;
+  QString reason;
+  if (mLock.TakeOrSay(mDataPath, PcanDriver::process().channel(), mDMU->mNodeID, reason)) return true;
+  mPrompter.error(reason);
+  return false;
+}
+
+void TFactoryCalibrationForm::SetWriting(bool pWriting) {
+  mWriting = pWriting;
+  ui.btnCancel->setEnabled(!pWriting);
+}
+
 void TFactoryCalibrationForm::btnCancelClick() {
-  if (mCancelling) return;
+  if (mCancelling || mWriting || mClosing) return;
   if (mWriteBackFailed) {
     // "Close anyway": once more what is in the device and what to restore, then the window closes.
     if (mPrompter.message(
@@ -286,6 +307,11 @@ void TFactoryCalibrationForm::btnCancelClick() {
     QDialog::reject();
     return;
   }
+  // A finished run is kept unless the question is answered No (Yes, Cancel and Escape keep it).
+  if (mProcedure && mProcedure->State() == tFactoryCalibration::csCalibrationFinished && !JobRunning() &&
+      mPrompter.message(IPrompter::Kind::Warning, CalText::Text(CalText::KeepSucceeded),
+                        IPrompter::Yes | IPrompter::No | IPrompter::Cancel) != IPrompter::No)
+    return;
   WriteBack();
 }
 
@@ -326,7 +352,8 @@ void TFactoryCalibrationForm::WriteBack() {
 }
 
 void TFactoryCalibrationForm::reject() {
-  if (mClosing || !mProcedure) {
+  if (mClosing) return;  // closed already (finished, restored or written back): nothing more to cancel
+  if (!mProcedure) {
     QDialog::reject();
     return;
   }
@@ -335,13 +362,16 @@ void TFactoryCalibrationForm::reject() {
     if (mRunning) mRunning->cancel();
     return;
   }
+  if (mWriting) return;  // Finish or Restore writes registers: Escape waits as the Cancel button does
   btnCancelClick();
 }
 
 void TFactoryCalibrationForm::ButtonRestoreClick() {
   if (mCancelling || JobRunning()) return;
   if (!mListing) {
-    ui.btnConfirm->setEnabled(false);
+    // In the finished state Close stays: the list is only a look at the record.
+    const bool finished = mProcedure->State() == tFactoryCalibration::csCalibrationFinished;
+    ui.btnConfirm->setEnabled(finished);
     const int n = mProcedure->RecordCount();
     if (n == 0) {
       mPrompter.information(CalText::Text(CalText::NoRecords));
@@ -365,15 +395,19 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
     mListing = true;
     return;
   }
+  if (!LockNode()) return;
   ui.SpinEditIniIndex->setVisible(false);
   ui.LabelRestore1->setVisible(false);
   mListing = false;
   const int section = ui.SpinEditIniIndex->value();
   ui.ButtonRestore->setEnabled(false);
+  ui.btnConfirm->setEnabled(false);
+  SetWriting(true);
   auto restored = std::make_shared<bool>(false);
   RunJob(
       true, [this, section, restored] { *restored = mProcedure->Restore(section); },
       [this, restored](tJobEnd end) {
+        SetWriting(false);
         if (mCancelling) return;  // the write-back follows and closes the dialog
         ui.btnConfirm->setEnabled(true);
         ui.ButtonRestore->setEnabled(true);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "calibration/CalibrationLock.h"
 #include "calibration/FactoryCalibration.h"
 #include "dialogs/GuiJob.h"
 #include "dialogs/QuietWhenCancelledPrompter.h"
@@ -40,6 +41,8 @@ class TFactoryCalibrationForm : public QDialog {
   bool Ready() const { return mReady; }
   // A job of the dialog (step, finishing, restore or write-back) runs or waits.
   bool JobRunning() const { return mPendingJobs > 0; }
+  // Finish or Restore writes registers: Cancel and Escape wait until it has ended.
+  bool Writing() const { return mWriting; }
 
   void SetComponentState(tFactoryCalibration::tComponentState pState);
   tFactoryCalibration* Procedure() { return mProcedure.get(); }
@@ -71,6 +74,11 @@ class TFactoryCalibrationForm : public QDialog {
   // The cancel's write-back, a job under its own token; after a failure "Close anyway" and "Write back
   // again" take the buttons' places.
   void WriteBack();
+  // One calibration of a node at a time: the lock is taken when the first step or a restore begins (the
+  // dialog may be open meanwhile) and held until the dialog is gone. False after saying why not.
+  bool LockNode();
+  // Finish and Restore: Cancel and Escape are off while they write.
+  void SetWriting(bool pWriting);
 
   IPrompter& mPrompter;
   // The prompter of the procedure: a cancelled step shows nothing more.
@@ -86,5 +94,7 @@ class TFactoryCalibrationForm : public QDialog {
   bool mClosing = false;
   bool mListing = false;          // the first restore click listed the runs
   bool mWriteBackFailed = false;  // Cancel could not write the registers back
+  bool mWriting = false;          // Finish or Restore runs: not to be cancelled
+  tCalibrationLock mLock;         // one calibration of the node at a time, held while the dialog is open
   int mUnit = -1;                 // the unit the reference field's number is in
 };
