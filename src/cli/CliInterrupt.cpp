@@ -52,6 +52,9 @@ void CliInterrupt::install() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal and a reader that went away (| head) end the run the same way, trace flushed.
+    ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGPIPE, &action, nullptr);
     std::thread(watch).detach();
   });
 }

@@ -1,10 +1,12 @@
 #include "common/tFileAccess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
 
 #include "common/TResourceHandler.h"
 
@@ -36,7 +38,24 @@ bool tFileAccess::WriteAtomically(const QString& pPath, const QByteArray& pData,
     return false;
   }
   QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pData) != pData.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly)) {
+    SetError(pError, file.errorString());
+    return false;
+  }
+  // QSaveFile keeps small writes in its buffer, and commit() puts the new file in place without looking at
+  // the error of the flush it does while closing: a full disk or a file-size limit would replace the old
+  // file by a shortened one and report success. So every byte is flushed and synced here, and the new file
+  // is thrown away (the old one kept) unless all of it reached the disk.
+  const bool written = file.write(pData) == pData.size() && file.flush() &&
+                       file.error() == QFileDevice::NoError && ::fdatasync(file.handle()) == 0;
+  if (!written) {
+    const int syncError = errno;
+    SetError(pError, file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QString::fromLocal8Bit(std::strerror(syncError)));
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
     SetError(pError, file.errorString());
     return false;
   }
