@@ -46,12 +46,14 @@ bool tFileAccess::WriteAtomically(const QString& pPath, const QByteArray& pData,
   // the error of the flush it does while closing: a full disk or a file-size limit would replace the old
   // file by a shortened one and report success. So every byte is flushed and synced here, and the new file
   // is thrown away (the old one kept) unless all of it reached the disk.
+  errno = 0;
   const bool written = file.write(pData) == pData.size() && file.flush() &&
                        file.error() == QFileDevice::NoError && ::fdatasync(file.handle()) == 0;
   if (!written) {
-    const int syncError = errno;
-    SetError(pError, file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QString::fromLocal8Bit(std::strerror(syncError)));
+    // The system's reason ("File too large", "No space left on device"); Qt's text of a failed flush is
+    // often only "Unknown error".
+    const int reason = errno;
+    SetError(pError, reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString());
     file.cancelWriting();
     return false;
   }
