@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QLineSeries>
 #include <QLocale>
-#include <QSaveFile>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
@@ -18,6 +16,7 @@
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "common/tNiceScale.h"
+#include "common/tTextFile.h"
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
@@ -251,19 +250,11 @@ void DevSchreiberPage::ToolButton2Click() {
 void DevSchreiberPage::ToolButtonSaveSchreiberClick() {
   const QString file = mPrompter.saveFileName(T(1216), T(1217));
   if (file.isEmpty()) return;  // cancelled
-  QSaveFile out(file);
   const QStringList lines = mUi->MemoSchreiber->toPlainText().split(QLatin1Char('\n'));
   const int count = mUi->MemoSchreiber->document()->isEmpty() ? 0 : int(lines.size());
-  bool ok = out.open(QIODevice::WriteOnly);
-  if (ok) {
-    QTextStream stream(&out);
-    stream.setEncoding(QStringConverter::System);
-    for (int i = 0; i < count; ++i) stream << lines[i] << "\r\n";
-    stream.flush();
-    ok = stream.status() == QTextStream::Ok && out.commit();
-  }
-  if (!ok) {
-    mPrompter.error(T(1219).arg(QFileInfo(file).fileName(), out.errorString()));
+  QString error;
+  if (!tTextFile::WriteCrLfLines(file, lines.mid(0, count), &error)) {
+    mPrompter.error(T(1219).arg(QFileInfo(file).fileName(), error));
     return;
   }
   mPrompter.information(T(1218).arg(count).arg(QFileInfo(file).fileName()));

@@ -38,6 +38,7 @@ TTabCalibration::TTabCalibration(QWidget* parent) : QWidget(parent) {
           &TTabCalibration::btnWriteCalibrationDateClick);
   ui.btnWriteZeroOffset->setEnabled(false);
   RadioGroupCaliMethodClick();
+  ShowDeviceDates(QDate(), QDate(), QString());  // nothing read yet
 }
 
 void TTabCalibration::Attach(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs) {
@@ -183,17 +184,30 @@ void TTabCalibration::tabCalibrationShow() {
 namespace {
 struct Dates {
   QDate last, next;
+  QString reason;  // why a date could not be read
 };
 }  // namespace
+
+void TTabCalibration::ShowDeviceDates(const QDate& pLast, const QDate& pNext, const QString& pReason) {
+  // A date the device did not give shows "- - - -" (the text of the picker's lowest date) and, as its tool
+  // tip, why: never a date of its own.
+  for (auto [picker, date] :
+       {std::pair{ui.dtpLastCalibrationDateDMU, pLast}, {ui.dtpNextCalibrationDateDMU, pNext}}) {
+    picker->setMinimumDate(QDate(100, 1, 1));
+    picker->setSpecialValueText(T(1533));
+    picker->setDate(date.isValid() ? date : picker->minimumDate());
+    picker->setToolTip(date.isValid() ? QString() : pReason);
+  }
+}
 
 void TTabCalibration::btnReadCalibrationDateClick() {
   auto d = std::make_shared<Dates>();
   GuiJob::PostForPage(
-      *mJobs, *this, [this, d] { CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next); },
+      *mJobs, *this,
+      [this, d] { CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next, &d->reason); },
       [this, d](tJobEnd end) {
         if (end != tJobEnd::Completed) return;
-        ui.dtpLastCalibrationDateDMU->setDate(d->last);
-        ui.dtpNextCalibrationDateDMU->setDate(d->next);
+        ShowDeviceDates(d->last, d->next, d->reason);
       });
 }
 
@@ -206,11 +220,10 @@ void TTabCalibration::btnWriteCalibrationDateClick() {
       [this, d, last, next] {
         if (CalibrationDates::Write(*mDMU, *mJobPrompter, last, next))
           mJobPrompter->information(CalText::Text(CalText::DateWritten));
-        CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next);
+        CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next, &d->reason);
       },
       [this, d](tJobEnd end) {
         if (end != tJobEnd::Completed) return;
-        ui.dtpLastCalibrationDateDMU->setDate(d->last);
-        ui.dtpNextCalibrationDateDMU->setDate(d->next);
+        ShowDeviceDates(d->last, d->next, d->reason);
       });
 }

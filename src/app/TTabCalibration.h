@@ -32,6 +32,8 @@ class TTabCalibration : public QWidget {
   void btnCalibrationClick();
   void tabCalibrationShow();
   void btnReadCalibrationDateClick();
+  // The dates read from the device; a null date shows as no date, with pReason as its tool tip.
+  void ShowDeviceDates(const QDate& pLast, const QDate& pNext, const QString& pReason);
   void btnWriteCalibrationDateClick();
 
   Ui::TabCalibration ui;

@@ -5,9 +5,12 @@
 #include "calibration/CalibrationTexts.h"
 #include "common/IPrompter.h"
 #include "common/eSendaro.h"
+#include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
+
+constexpr int kYearNotHeld = 1532;
 
 enum class Field { Year, Month, Day };
 
@@ -84,8 +87,25 @@ bool HasDay(int pType) {
   return false;
 }
 
+QString YearProblem(int pType, const QDate& pDate) {
+  const Storage* s = StorageOf(tDMUType(pType));
+  if (!s || !pDate.isValid()) return {};
+  // A two-digit year is read back + 2000; a full year is a number of four digits at most.
+  const int first = s->year == YearCoding::Modulo100 ? 2000 : 1;
+  const int last = s->year == YearCoding::Modulo100 ? 2099 : 9999;
+  if (pDate.year() >= first && pDate.year() <= last) return {};
+  return ResourceHandler.getResourceString(kYearNotHeld).arg(pDate.year()).arg(first).arg(last);
+}
+
 bool Write(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QDate& pNext) {
   const Storage& s = RequireStorage(pDMU.DMUType());
+  // A year the device cannot hold would come back as another one: nothing is written then.
+  QString problem = YearProblem(pDMU.DMUType(), pLast);
+  if (problem.isEmpty() && HasNextDate(pDMU.DMUType())) problem = YearProblem(pDMU.DMUType(), pNext);
+  if (!problem.isEmpty()) {
+    pPrompter.error(problem);
+    return false;
+  }
   uint32_t err = 0;
   if (pDMU.DMUType() == dtTXA) {
     uint32_t code = 0;
@@ -118,41 +138,49 @@ bool Write(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QD
   return failures == 0;
 }
 
-bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, QDate& pLast, QDate& pNext) {
+bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, QDate& pLast, QDate& pNext, QString* pReason) {
   const Storage& s = RequireStorage(pDMU.DMUType());
-  int fields[2][3] = {{1970, 1, 1}, {1970, 1, 1}};  // year, month, day
-  bool failed = false;
+  int fields[2][3] = {{0, 1, 1}, {0, 1, 1}};  // year, month, day; a day not kept is the 1st
+  bool kept[2] = {false, false};
+  bool readable[2] = {true, true};
+  QString reason;
   for (const Cell& c : s.cells) {
+    const int which = c.next ? 1 : 0;
+    kept[which] = true;
     uint32_t value = 0, err = 0;
     uint8_t rc = 0;
     if (c.index == 0) {
       uint8_t byte = 0;
       rc = pDMU.ReadMemory(mtEEPROM, c.sub, byte, err);
-      value = byte;
+      value = rc == SDO_OK ? byte : pDMU.LastAnswerData();
     } else {
       rc = pDMU.R_Object(c.index, c.sub, value, err);
     }
     if (rc != SDO_OK) {
-      failed = true;
+      readable[which] = false;
+      if (reason.isEmpty()) reason = DeviceErrorText(rc, value, err, pDMU.mNodeID);
       continue;
     }
     // A value no date can hold becomes 0, which makes the date invalid. A two-digit year is taken
     // + 2000, the stored 0 of the year 2000 included.
     int v = value > 9999 ? 0 : int(value);
     if (value <= 9999 && c.field == Field::Year && s.year == YearCoding::Modulo100) v += 2000;
-    fields[c.next ? 1 : 0][int(c.field)] = v;
+    fields[which][int(c.field)] = v;
   }
-  const QDate last(fields[0][0], fields[0][1], fields[0][2]);
-  const QDate next(fields[1][0], fields[1][1], fields[1][2]);
+  // A date with a field that could not be read is no date: nothing is made up for it.
+  QDate dates[2];
   for (int i = 0; i < 2; ++i) {
-    const QDate& d = i == 0 ? last : next;
-    if (!d.isValid())
+    if (!kept[i] || !readable[i]) continue;
+    dates[i] = QDate(fields[i][0], fields[i][1], fields[i][2]);
+    if (!dates[i].isValid())
       throw eSendaro(CalText::Text(CalText::InvalidDeviceDate) +
                      QStringLiteral("%1.%2.%3").arg(fields[i][2]).arg(fields[i][1]).arg(fields[i][0]));
   }
-  if (failed) pPrompter.error(CalText::Text(CalText::ReadDateFailed));
-  pLast = last;
-  pNext = next;
+  const bool failed = !readable[0] || !readable[1];
+  if (failed) pPrompter.error(CalText::Text(CalText::ReadDateFailed) + QLatin1Char('\n') + reason);
+  if (pReason) *pReason = reason;
+  pLast = dates[0];
+  pNext = dates[1];
   return !failed;
 }
 

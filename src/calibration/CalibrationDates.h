@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 class tCANopenDMU;
 class IPrompter;
@@ -18,13 +19,19 @@ bool Supported(int pType);
 bool HasNextDate(int pType);
 bool HasDay(int pType);
 
-// Writes both dates as far as the type keeps them. Every field is attempted; one message
+// Empty when a device of type pType can hold the year of pDate (two-digit years: 2000 to 2099), else why
+// not.
+QString YearProblem(int pType, const QDate& pDate);
+
+// Writes both dates as far as the type keeps them. A year the type cannot hold is refused with that
+// reason before anything is sent. Every field is attempted; one message
 // ("@Fehler beim schreiben des Kalibrierdatums!") when any failed. Returns true when all succeeded.
 bool Write(tCANopenDMU& pDMU, IPrompter& pPrompter, const QDate& pLast, const QDate& pNext);
 
-// Reads both dates; fields that are not kept or not readable stay at 1 January 1970 (day 1, month 1,
-// year 1970). One message when any read failed; the dates are returned in either case, and the result is
-// false then. Field values that form no calendar date raise an error with the values found.
-bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, QDate& pLast, QDate& pNext);
+// Reads both dates. A date the type does not keep, or one with a field that could not be read, comes
+// back null (no date is made up for it); a day the type does not keep is the 1st. One message with the
+// device's reason when any read failed (also in pReason), and the result is false then. Field values that
+// form no calendar date raise an error with the values found.
+bool Read(tCANopenDMU& pDMU, IPrompter& pPrompter, QDate& pLast, QDate& pNext, QString* pReason = nullptr);
 
 }  // namespace CalibrationDates

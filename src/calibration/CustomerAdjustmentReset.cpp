@@ -5,11 +5,15 @@
 
 #include "calibration/CalibrationTexts.h"
 #include "common/IPrompter.h"
+#include "common/Utils.h"
 #include "common/eSendaro.h"
 #include "device/DeviceCoding.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
+
+// What a node needs after a reset before it answers again, as the factory calibration waits at its end.
+constexpr double kRestartMs = 2000.0;
 
 class Resetter {
  public:
@@ -31,6 +35,12 @@ class Resetter {
                     QString::number(pAdr));
   }
 
+  // Resets the node and gives it the time to start again: it reads its stored values then.
+  bool restart() {
+    if (mDMU.ResetNode() != 0) return false;
+    Delay(false, kRestartMs);
+    return true;
+  }
   void useEEPROM() { mEEPROM = true; }
   bool ok() const { return mOk; }
   void oldTXA();
@@ -70,6 +80,9 @@ void Resetter::oldTXA() {
   c[3].value &= 0xFFF;  // of the COB-ID only the lower 12 bits are kept
   uint32_t err = 0;
   if (mDMU.RestoreParameters(err) != SDO_OK) fail(false, 0);
+  // The defaults (a neutral adjustment among them) become the working values only at a reset; a store
+  // before it would save the old adjustment again.
+  if (!restart()) fail(false, 0);
   auto write = [&](uint16_t index, uint8_t sub, uint32_t value) {
     uint32_t data = value, e = 0;
     if (mDMU.W_Object(index, sub, data, e, 0) != SDO_OK) fail(false, 0);
@@ -111,4 +124,18 @@ bool ResetCustomerAdjustment(tCANopenDMU& pDMU, IPrompter& pPrompter) {
     r.writeBytes(68, std::bit_cast<uint32_t>(float(pDMU.SpanEnd())), false);
   }
   return r.ok();
+}
+
+bool ResetCustomerAdjustmentNow(tCANopenDMU& pDMU, IPrompter& pPrompter) {
+  const bool written = ResetCustomerAdjustment(pDMU, pPrompter);
+  // The adjustment written into the memory is read at a reset: without one the old adjustment would go
+  // on shaping the reading, and a "store" would save it over the neutral one.
+  const uint32_t rc = pDMU.ResetNode();
+  if (rc != 0) {
+    pPrompter.error(CalText::Text(CalText::ResetFailed) + tCANopenPEAK::DecodePEAKError(rc) +
+                    QLatin1Char('\n') + CalText::Text(CalText::ActiveAtNextReset));
+    return false;
+  }
+  Delay(false, kRestartMs);
+  return written;
 }

@@ -13,7 +13,14 @@ class IPrompter;
 //   TX-B family:        20FF/195..198 offset 0; 187..190 and 191..194 the range limits in bar as floats
 //   M-7*:               EEPROM 60..63 offset 0; 64..67 and 68..71 the range limits in the device unit
 //   other types:        nothing.
+// On the old TX-A the node is reset after the restore, so that the defaults are the working values when
+// the carried-over settings are written and stored (a store before it would save the old adjustment).
 // Each failed transfer is reported (one message each) and the sequence goes on. A TX-A range limit whose
 // scaled value does not fit 32 bits unsigned stops it with a range error before that point's bytes.
 // Returns true when every transfer succeeded.
 bool ResetCustomerAdjustment(tCANopenDMU& pDMU, IPrompter& pPrompter);
+
+// ResetCustomerAdjustment, then a reset of the node, so that the neutral adjustment is the working one at
+// once (the reading is the calibrated one) and a later store keeps it. False when a transfer or the reset
+// failed (each reported).
+bool ResetCustomerAdjustmentNow(tCANopenDMU& pDMU, IPrompter& pPrompter);

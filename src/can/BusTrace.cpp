@@ -1,5 +1,8 @@
 #include "can/BusTrace.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
@@ -22,16 +25,24 @@ bool BusTrace::start(const QString& fileName, const QString& interfaceName, Pcan
 
 bool BusTrace::start(const QString& fileName, const QString& interfaceName) {
   stop();
-  const QString problem = tFileAccess::TargetProblem(fileName);
-  std::FILE* file = problem.isEmpty() ? std::fopen(QFile::encodeName(fileName).constData(), "wb") : nullptr;
+  const QString part = PartFileName(fileName);
+  QString problem = tFileAccess::TargetProblem(fileName);
+  if (problem.isEmpty()) problem = tFileAccess::TargetProblem(part);
+  std::FILE* file = problem.isEmpty() ? std::fopen(QFile::encodeName(part).constData(), "wb") : nullptr;
+  const int openError = errno;
   {
     std::lock_guard lock(mMutex);
     mError.clear();
     if (!file) {
-      mError = problem.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : problem;
+      mError = problem.isEmpty() ? QString::fromLocal8Bit(std::strerror(openError)) : problem;
       return false;
     }
+    // The file keeps the permissions an earlier file of that name had.
+    struct stat old {};
+    if (::stat(QFile::encodeName(fileName).constData(), &old) == 0)
+      ::fchmod(::fileno(file), old.st_mode & 07777);
     mFile = file;
+    mSettled = false;
     mFileName = fileName;
     mInterface = interfaceName.toUtf8();
     mBuffer.clear();
@@ -50,6 +61,7 @@ void BusTrace::setInterfaceName(const QString& interfaceName) {
 void BusTrace::flush() {
   std::lock_guard lock(mMutex);
   writeOutLocked();
+  putInPlaceLocked();
 }
 
 bool BusTrace::stop() {
@@ -66,12 +78,33 @@ bool BusTrace::stop() {
     mWriter.join();
   }
   std::lock_guard lock(mMutex);
-  if (mFile) {
-    writeOutLocked();
-    if (std::fclose(mFile) != 0 && mError.isEmpty()) mError = QString::fromLocal8Bit(std::strerror(errno));
-    mFile = nullptr;
-  }
+  closeLocked();
   return mError.isEmpty();
+}
+
+bool BusTrace::putInPlaceLocked() {
+  if (!mFile || mSettled) return mError.isEmpty();
+  mSettled = true;
+  const QByteArray part = QFile::encodeName(PartFileName(mFileName));
+  if (mError.isEmpty() && ::fdatasync(::fileno(mFile)) != 0)
+    mError = QString::fromLocal8Bit(std::strerror(errno));
+  if (mError.isEmpty() && ::rename(part.constData(), QFile::encodeName(mFileName).constData()) != 0)
+    mError = QString::fromLocal8Bit(std::strerror(errno));
+  if (!mError.isEmpty()) {
+    // What did not reach the disk whole is not kept: the file stays as it was.
+    ::unlink(part.constData());
+    return false;
+  }
+  return true;
+}
+
+void BusTrace::closeLocked() {
+  if (!mFile) return;
+  writeOutLocked();
+  if (std::fflush(mFile) != 0 && mError.isEmpty()) mError = QString::fromLocal8Bit(std::strerror(errno));
+  putInPlaceLocked();
+  if (std::fclose(mFile) != 0 && mError.isEmpty()) mError = QString::fromLocal8Bit(std::strerror(errno));
+  mFile = nullptr;
 }
 
 QString BusTrace::errorText() const {

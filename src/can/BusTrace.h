@@ -17,6 +17,9 @@ class PcanDriver;
 // (T sent by this program, R received). Lines are collected in a small
 // buffer that is written out when it fills and at least every quarter second by a writer thread, so
 // that a crash loses well under a second of the trace and memory does not grow with it.
+// While recording, the lines go to FILE.part beside the file; it replaces the file when the recording
+// ends (or at flush()) and every write went through, so that a full disk or a file-size limit leaves an
+// earlier file of that name whole. After a crash FILE.part holds the frames up to it.
 class BusTrace : public ICanFrameTap {
  public:
   BusTrace() = default;
@@ -30,14 +33,18 @@ class BusTrace : public ICanFrameTap {
   bool start(const QString& fileName, const QString& interfaceName, PcanDriver& driver);
   // The same without a driver: the frames come in through frame() from whoever carries them.
   bool start(const QString& fileName, const QString& interfaceName);
-  // Writes out what is collected so far (any thread, for a program that is about to end).
+  // Writes out what is collected so far and puts the file in place (any thread, for a program that is
+  // about to end: later frames still reach the file, but a failed write then no longer keeps the old one).
   void flush();
   // The interface name of the lines from now on.
   void setInterfaceName(const QString& interfaceName);
-  // Stops recording and closes the file; false with errorText() when a write failed meanwhile.
+  // Stops recording and closes the file; false with errorText() when a write failed meanwhile (the file
+  // is then as it was before the start).
   bool stop();
   bool recording() const { return mWriter.joinable(); }
   QString fileName() const { return mFileName; }
+  // Where the lines go until the file is put in place.
+  static QString PartFileName(const QString& fileName) { return fileName + QStringLiteral(".part"); }
   QString errorText() const;
 
   void frame(const CanMsg& msg, bool transmitted, time_point when) override;
@@ -55,12 +62,16 @@ class BusTrace : public ICanFrameTap {
 
  private:
   void writeOutLocked();
+  // Syncs the part file and renames it to the file, once; false (the part file removed) on a failure.
+  bool putInPlaceLocked();
+  void closeLocked();
   void writerLoop();
 
   PcanDriver* mDriver = nullptr;
   QString mFileName;
   QByteArray mInterface;
   std::FILE* mFile = nullptr;
+  bool mSettled = false;  // the part file has become the file, or was removed after a failure
   QByteArray mBuffer;
   mutable std::mutex mMutex;
   std::condition_variable mWake;

@@ -124,6 +124,13 @@ int runDates(CliContext& ctx, QStringList args) {
   }
   tCANopenDMU& dmu = ConnectDevice(ctx);
   if (!CalibrationDates::Supported(dmu.DMUType())) throw CliFailure(QStringLiteral("Unknown DMU-Type!"));
+  if (last.isValid()) {
+    // A year the device cannot hold would be stored as another one: a wrong command line.
+    QString problem = CalibrationDates::YearProblem(dmu.DMUType(), last);
+    if (problem.isEmpty() && CalibrationDates::HasNextDate(dmu.DMUType()))
+      problem = CalibrationDates::YearProblem(dmu.DMUType(), next);
+    if (!problem.isEmpty()) throw CliUsageError(problem);
+  }
   CliCalibrationPrompter prompter;
   if (last.isValid()) {
     if (!CalibrationDates::Write(dmu, prompter, last, next)) Fail(prompter);
@@ -137,7 +144,7 @@ int runAdjustReset(CliContext& ctx, QStringList args) {
   RequireNoMoreArgs(args);
   tCANopenDMU& dmu = ConnectDevice(ctx);
   CliCalibrationPrompter prompter;
-  if (!ResetCustomerAdjustment(dmu, prompter)) Fail(prompter);
+  if (!ResetCustomerAdjustmentNow(dmu, prompter)) Fail(prompter);
   ctx.result(CalText::Text(CalText::AdjustmentReset),
              QJsonObject{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("ok"), true}});
   return 0;
@@ -159,7 +166,8 @@ const CliCommandRegistrar regDates(
 const CliCommandRegistrar regAdjustReset(
     QStringLiteral("adjust-reset"),
     QStringLiteral(
-        "adjust-reset                  make the customer adjustment neutral (offset 0, scaling = range)"),
+        "adjust-reset                  make the customer adjustment neutral (offset 0, scaling = range) and "
+        "reset the node"),
     runAdjustReset);
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
+
+#include "common/tFileAccess.h"
 
 namespace {
 
@@ -368,12 +369,8 @@ bool TProfileFile::save(const QList<Line>& lines) {
     mError = QStringLiteral("no file opened");
     return false;
   }
-  QSaveFile f(mPath);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    mError = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
+  // Every byte checked before the new file replaces the old one: a full disk keeps the old file whole.
+  if (!tFileAccess::WriteAtomically(mPath, bytes, &mError)) return false;
   mLines = lines;
   mFileBytes = bytes;
   mSeen = true;

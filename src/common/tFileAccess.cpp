@@ -1,10 +1,12 @@
 #include "common/tFileAccess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
 
 #include "common/TResourceHandler.h"
 
@@ -36,7 +38,26 @@ bool tFileAccess::WriteAtomically(const QString& pPath, const QByteArray& pData,
     return false;
   }
   QSaveFile file(pPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pData) != pData.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly)) {
+    SetError(pError, file.errorString());
+    return false;
+  }
+  // QSaveFile keeps small writes in its buffer, and commit() puts the new file in place without looking at
+  // the error of the flush it does while closing: a full disk or a file-size limit would replace the old
+  // file by a shortened one and report success. So every byte is flushed and synced here, and the new file
+  // is thrown away (the old one kept) unless all of it reached the disk.
+  errno = 0;
+  const bool written = file.write(pData) == pData.size() && file.flush() &&
+                       file.error() == QFileDevice::NoError && ::fdatasync(file.handle()) == 0;
+  if (!written) {
+    // The system's reason ("File too large", "No space left on device"); Qt's text of a failed flush is
+    // often only "Unknown error".
+    const int reason = errno;
+    SetError(pError, reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : file.errorString());
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
     SetError(pError, file.errorString());
     return false;
   }

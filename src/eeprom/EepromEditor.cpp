@@ -83,8 +83,24 @@ tEepromPassResult tEepromEditor::Read(bool pISE, const tEepromEditorOutput& pOut
   return r;
 }
 
+QString tEepromEditor::FirstUnwritableCell(const tEepromImage& pImage, int pFirst, int pLast) {
+  for (int n = pFirst; n <= pLast; ++n) {
+    const QString& text = pImage.Cell(n);
+    const auto value = HexCellValue(text);
+    if (value && *value <= 0xFF) continue;
+    const QString reason = value ? T(1531).arg(QLatin1Char('$') + text) : HexCellError(text);
+    // Line k of a dump file (counted from 1) holds cell k - 1.
+    return T(1530).arg(QLatin1Char('$') + tEepromImage::HexByte(uint32_t(n))).arg(n + 1).arg(reason);
+  }
+  return {};
+}
+
 tEepromPassResult tEepromEditor::Write(bool pISE, const tEepromEditorOutput& pOut) {
   const tEepromProfile p = ProfileFor(mDMU.DMUType(), pISE);
+  // The whole image is checked before the first cell is sent: one damaged cell would otherwise leave
+  // the memory half old, half new (and a row's checksum wrong).
+  const QString unwritable = FirstUnwritableCell(mImage, p.firstWrite, p.lastWrite);
+  if (!unwritable.isEmpty()) throw eSendaro(unwritable);
   if (mDMU.DMUType() == dtM7X) mPrompter.message(IPrompter::Kind::Plain, M7XNotice(pISE, true));
   tEepromPassResult r;
   r.rows = p.rows;
@@ -92,12 +108,11 @@ tEepromPassResult tEepromEditor::Write(bool pISE, const tEepromEditorOutput& pOu
   for (int n = p.firstWrite; n <= p.lastWrite; ++n) {
     Emit(pOut.progress, QStringLiteral("%1/%2").arg(n).arg(count));
     if (tCancelToken::CurrentCancelled()) break;
-    const auto value = HexCellValue(mImage.Cell(n));
-    if (!value) throw eSendaro(HexCellError(mImage.Cell(n)));
-    uint32_t data = *value, canErr = 0;
+    const uint32_t value = HexCellValue(mImage.Cell(n)).value_or(0);  // checked above
+    uint32_t data = value, canErr = 0;
     uint8_t rc = 0;
     if (p.viaWriteMemory) {
-      rc = mDMU.WriteMemory(p.memory, uint8_t(n), uint8_t(*value), canErr);
+      rc = mDMU.WriteMemory(p.memory, uint8_t(n), uint8_t(value), canErr);
       data = mDMU.LastAnswerData();
     } else {
       rc = mDMU.W_Object(p.object, uint8_t(n), data, canErr, 1);

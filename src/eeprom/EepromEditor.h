@@ -52,9 +52,11 @@ class tEepromEditor {
   // byte; each failed cell gets a monitor line that names it. TX-A bytes also go to the structure
   // description.
   tEepromPassResult Read(bool pISE, const tEepromEditorOutput& pOut);
-  // Writes the profile's cells in ascending order. A cell that is not hexadecimal raises the conversion
-  // error before it is sent, and the pass ends there (cells before it are written).
+  // Writes the profile's cells in ascending order. All of them are checked first: when one is not a
+  // hexadecimal byte, nothing is sent and the error names the first such cell and its dump-file line.
   tEepromPassResult Write(bool pISE, const tEepromEditorOutput& pOut);
+  // The error for the first cell of pFirst..pLast that is not a hexadecimal byte; empty when all are.
+  static QString FirstUnwritableCell(const tEepromImage& pImage, int pFirst, int pLast);
   // Every cell "FF".
   void FillFF();
   // The row checksums of the TX-B family; false (with an information box) for other types.

@@ -77,6 +77,25 @@ TEST_F(CalibrationTabTest, FailedReadShowsDashesAndTheMessage) {
   EXPECT_EQ(mPrompter.texts().last(), ResourceHandler.getResourceString(145));
 }
 
+TEST_F(CalibrationTabTest, FailedDateReadShowsNoDate) {
+  auto& w = Connected(3);  // M-7*: both dates kept
+  auto& t = *w.tabCalibration;
+  t.btnReadCalibrationDateClick();
+  WaitForJobs();
+  ASSERT_NE(t.ui.dtpLastCalibrationDateDMU->text(), QStringLiteral("- - - -"));
+  Locked([] { Tx(3).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
+  mPrompter.mShown.clear();
+  t.btnReadCalibrationDateClick();
+  WaitForJobs();
+  for (QDateEdit* picker : {t.ui.dtpLastCalibrationDateDMU, t.ui.dtpNextCalibrationDateDMU}) {
+    EXPECT_EQ(picker->text(), QStringLiteral("- - - -"));  // no date of its own, the earlier one neither
+    EXPECT_FALSE(picker->toolTip().isEmpty());             // why
+  }
+  ASSERT_EQ(mPrompter.texts().size(), 1);
+  EXPECT_TRUE(
+      mPrompter.texts().first().startsWith(CalText::Text(CalText::ReadDateFailed) + QLatin1Char('\n')));
+}
+
 TEST_F(CalibrationTabTest, DateGroupPerType) {
   const struct {
     int node;

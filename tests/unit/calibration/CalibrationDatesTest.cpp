@@ -16,15 +16,15 @@ TEST_F(CalibrationDatesTest, WriteAndReadBackPerType) {
   const struct {
     const char* devices;
     QDate last, next;
-    QDate readLast, readNext;  // what the device keeps of them
+    QDate readLast, readNext;  // what the device keeps of them; no next date where it keeps none
   } cases[] = {
       {"1=TXA,rev=02.00", {2015, 3, 15}, {2016, 3, 15}, {2015, 3, 1}, {2016, 3, 1}},
-      {"1=TXB", {2015, 3, 15}, {2016, 3, 15}, {2015, 3, 15}, {1970, 1, 1}},
-      {"1=6400", {2031, 12, 31}, {2032, 1, 1}, {2031, 12, 31}, {1970, 1, 1}},
+      {"1=TXB", {2015, 3, 15}, {2016, 3, 15}, {2015, 3, 15}, {}},
+      {"1=6400", {2031, 12, 31}, {2032, 1, 1}, {2031, 12, 31}, {}},
       {"1=TXAV1", {2020, 7, 9}, {2021, 8, 10}, {2020, 7, 1}, {2021, 8, 1}},
       {"1=M7X", {2030, 1, 2}, {2031, 9, 7}, {2030, 1, 2}, {2031, 9, 7}},
       // The year 2000 is kept as 0 where two digits are kept.
-      {"1=TXB", {2000, 5, 5}, {2001, 1, 1}, {2000, 5, 5}, {1970, 1, 1}},
+      {"1=TXB", {2000, 5, 5}, {2001, 1, 1}, {2000, 5, 5}, {}},
       {"1=M7X", {2000, 2, 29}, {2000, 12, 31}, {2000, 2, 29}, {2000, 12, 31}},
   };
   for (const auto& c : cases) {
@@ -75,13 +75,44 @@ TEST_F(CalibrationDatesTest, FailuresAndInvalidDates) {
   mSpy->clear();
   EXPECT_FALSE(CalibrationDates::Write(mDMU, mPrompter, QDate(2015, 3, 15), QDate(2016, 3, 15)));
   EXPECT_EQ(writesTo(1).size(), 3u);  // every field is attempted
-  EXPECT_FALSE(CalibrationDates::Read(mDMU, mPrompter, last, next));
-  EXPECT_EQ(last, QDate(1970, 1, 1));
+  // A date that could not be read is no date, never one made up; the message says why.
+  QString reason;
+  EXPECT_FALSE(CalibrationDates::Read(mDMU, mPrompter, last, next, &reason));
+  EXPECT_TRUE(last.isNull());
+  EXPECT_TRUE(next.isNull());
+  EXPECT_FALSE(reason.isEmpty());
   EXPECT_EQ(mPrompter.texts(),
-            (QStringList{CalText::Text(CalText::WriteDateFailed), CalText::Text(CalText::ReadDateFailed)}));
+            (QStringList{CalText::Text(CalText::WriteDateFailed),
+                         CalText::Text(CalText::ReadDateFailed) + QLatin1Char('\n') + reason}));
 
   mDMU.set(dtCRV_J1939, 1);
   EXPECT_THROW(CalibrationDates::Write(mDMU, mPrompter, last, next), eSendaro);
+}
+
+TEST_F(CalibrationDatesTest, AYearTheDeviceCannotHoldIsRefusedBeforeAnythingIsSent) {
+  const struct {
+    const char* devices;
+    QDate last, next;
+    int refusedYear;  // 0: written
+  } cases[] = {
+      {"1=TXB", {1999, 12, 31}, {2001, 1, 1}, 1999},      {"1=TXB", {2255, 12, 31}, {2001, 1, 1}, 2255},
+      {"1=TXB", {2099, 12, 31}, {2300, 1, 1}, 0},  // no next date kept: its year does not matter
+      {"1=M7X", {2024, 1, 1}, {2300, 1, 1}, 2300},        {"1=M7X", {2000, 1, 1}, {2099, 12, 31}, 0},
+      {"1=TXA,rev=02.00", {2024, 1, 1}, {2300, 1, 1}, 0},  // full years
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((QString::fromLatin1(c.devices) + QLatin1Char(' ') + c.last.toString(Qt::ISODate) +
+                  QLatin1Char(' ') + c.next.toString(Qt::ISODate))
+                     .toStdString());
+    connect(QString::fromLatin1(c.devices), 1);
+    mSpy->clear();
+    mPrompter.mShown.clear();
+    EXPECT_EQ(CalibrationDates::Write(mDMU, mPrompter, c.last, c.next), c.refusedYear == 0);
+    if (c.refusedYear == 0) continue;
+    EXPECT_TRUE(writesTo(1).empty());  // no access code, no field
+    ASSERT_EQ(mPrompter.texts().size(), 1);
+    EXPECT_TRUE(mPrompter.texts().first().contains(QString::number(c.refusedYear)));
+  }
 }
 
 TEST_F(CalibrationDatesTest, OffsetInAnotherUnitStoredOrDiscarded) {

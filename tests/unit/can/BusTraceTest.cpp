@@ -103,11 +103,13 @@ TEST(BusTraceFile, WrittenOutAsItGoesWithBoundedMemory) {
   PcanDriver driver;
   ASSERT_TRUE(trace.start(file, QStringLiteral("can0"), driver));
   const CanMsg m = Frame(0x181, 0, 8, {1, 2, 3, 4, 5, 6, 7, 8});
-  // Far more than the buffer holds: the file grows while recording, not only at the stop.
+  // Far more than the buffer holds: the file grows while recording, not only at the stop (under its
+  // ".part" name until the recording ends whole).
   const int frames = 3 * BusTrace::cBufferLimit / 40;
   for (int i = 0; i < frames; ++i) trace.frame(m, false, std::chrono::system_clock::now());
-  EXPECT_GE(QFileInfo(file).size(), 2 * BusTrace::cBufferLimit);
+  EXPECT_GE(QFileInfo(BusTrace::PartFileName(file)).size(), 2 * BusTrace::cBufferLimit);
   EXPECT_TRUE(trace.stop());
+  EXPECT_FALSE(QFileInfo::exists(BusTrace::PartFileName(file)));
   const QStringList lines = TraceLines(file);
   ASSERT_EQ(lines.size(), frames);
   EXPECT_EQ(Parse(lines.last()).frame, QStringLiteral("181#0102030405060708"));

@@ -166,19 +166,38 @@ TEST_F(EepromEditorTest, TXAWriteRightAfterAReadEndsWithoutAConversionError) {
   EXPECT_EQ(requests.back().Data[3], 127);
 }
 
-TEST_F(EepromEditorTest, WriteStopsAtACellThatIsNotHexadecimal) {
+TEST_F(EepromEditorTest, WriteChecksEveryCellBeforeTheFirstIsSent) {
   openDevices(QStringLiteral("1=TXB"));
   connect(1);
   mEditor.Read(false, output());
-  mImage.SetCell(0x20, QStringLiteral("##"));
-  mSpy->clear();
-  try {
-    mEditor.Write(false, output());
-    FAIL() << "no conversion error";
-  } catch (const eSendaro& e) {
-    EXPECT_EQ(e.message(), QStringLiteral("'$##' is not a valid integer value"));
+  const QStringList good = mImage.Cells();
+  const struct {
+    int cell;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {1, "Z0", "Cell $01 (line 2 of the file): '$Z0' is not a valid integer value. Nothing was written."},
+      {4, "##", "Cell $04 (line 5 of the file): '$##' is not a valid integer value. Nothing was written."},
+      {0x20, "1FF", "Cell $20 (line 33 of the file): '$1FF' is not a byte (00 to FF). Nothing was written."},
+      {0xFF, "", "Cell $FF (line 256 of the file): '$' is not a valid integer value. Nothing was written."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    mImage.SetCells(good);
+    mImage.SetCell(c.cell, QString::fromLatin1(c.text));
+    mSpy->clear();
+    try {
+      mEditor.Write(false, output());
+      ADD_FAILURE() << "written";
+    } catch (const eSendaro& e) {
+      EXPECT_EQ(e.message(), QString::fromLatin1(c.message));
+    }
+    EXPECT_TRUE(mSpy->requestsTo(1).empty());
   }
-  EXPECT_EQ(mSpy->requestsTo(1).size(), 0x1Fu);  // cells 1..0x1F
+  // Cell 0 is never written, so what it holds does not stop a write.
+  mImage.SetCells(good);
+  mImage.SetCell(0, QStringLiteral("##"));
+  EXPECT_NO_THROW(mEditor.Write(false, output()));
 }
 
 TEST_F(EepromEditorTest, ChecksumsOfTheTXBFamily) {

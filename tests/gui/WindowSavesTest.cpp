@@ -1,0 +1,100 @@
+// The window's saves when the disk will not take the file (a file-size limit stands in for a full disk):
+// an error box, and the file that was there stays byte for byte.
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+
+#include "DevEepromPage.h"
+#include "DevSchreiberPage.h"
+#include "GuiFixture.h"
+#include "ui_DevSchreiberPage.h"
+
+namespace {
+
+using WindowSavesTest = GuiFixture;
+
+// Files of this process limited to 512 bytes while it lives; SIGXFSZ ignored, so a write beyond the limit
+// fails as one on a full disk does.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &mOld);
+    rlimit limited = mOld;
+    limited.rlim_cur = 512;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &mOld);
+    std::signal(SIGXFSZ, mOldHandler);
+  }
+
+ private:
+  rlimit mOld{};
+  void (*mOldHandler)(int) = nullptr;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(WindowSavesTest, ASaveTheDiskDoesNotTakeShowsAnErrorAndKeepsTheOldFile) {
+  TMainWindowForm& w = Connected(1);
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } cases[] = {
+      {"EEPROM backup",
+       [&w] {
+         w.TabSheetEEPROM->btnFillFFClick();
+         w.TabSheetEEPROM->btnSaveValuesClick();
+       }},
+      {"diagnosis file", [&w] { w.ui.MainMenuHilfeDiagnose->trigger(); }},
+      {"recorder table",
+       [&w] {
+         QString table;
+         for (int i = 0; i < 50; ++i)
+           table += QStringLiteral("12:00:%1\t1.000\n").arg(i, 2, 10, QLatin1Char('0'));
+         w.TabSheetSchreiber->ui().MemoSchreiber->setPlainText(table.trimmed());
+         w.TabSheetSchreiber->ToolButtonSaveSchreiberClick();
+       }},
+  };
+  const QByteArray old = "the file of an earlier save\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    mPrompter.mShown.clear();
+    mPrompter.mFiles << path;
+    {
+      FileSizeLimit limit;
+      c.save();
+      WaitForJobs();
+    }
+    ASSERT_FALSE(mPrompter.mShown.isEmpty());
+    EXPECT_EQ(mPrompter.mShown.last().kind, IPrompter::Kind::Error)
+        << mPrompter.mShown.last().text.toStdString();
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"saved.txt"});
+
+    // Without the limit the same save replaces the file.
+    mPrompter.mShown.clear();
+    mPrompter.mFiles << path;
+    c.save();
+    WaitForJobs();
+    EXPECT_GT(ReadAll(path).size(), 512);
+  }
+}
+
+}  // namespace
