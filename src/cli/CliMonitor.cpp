@@ -1,9 +1,10 @@
-// monitor [--decode] [--count N] [--duration S]: a live listing of the bus in the candump log format, or
+// monitor [--decode] [--filter ID:MASK,...] [--count N] [--duration S]: a live listing of the bus in the candump log format, or
 // decoded as the monitor pane shows it.
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
+#include "cli/CliMessage.h"
 #include "cli/CliMonitorTap.h"
 #include "common/TResourceHandler.h"
 
@@ -29,9 +31,8 @@ void KeepBusRead(std::chrono::milliseconds pFor) {
 }
 
 QJsonObject FrameFields(const CliMonitorTap::Frame& f) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.when.time_since_epoch()).count();
   return QJsonObject{
-      {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs)},
+      {QStringLiteral("time"), CliMessage::Time(f.when)},
       {QStringLiteral("frame"), QString::fromLatin1(CanFrameText::Format(f.msg))},
       {QStringLiteral("id"), qint64(f.msg.Id)},
       {QStringLiteral("extended"), bool(f.msg.MsgType & MSGTYPE_EXTENDED)},
@@ -40,8 +41,56 @@ QJsonObject FrameFields(const CliMonitorTap::Frame& f) {
       {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
 }
 
+// One filter of candump's notation: ID:MASK passes a frame whose identifier (with the flags 0x80000000 for
+// a 29-bit identifier and 0x40000000 for a remote request) agrees with ID where MASK has ones; ID~MASK
+// passes those that do not. An ID of eight hex digits stands for a 29-bit identifier.
+struct FrameFilter {
+  uint32_t id = 0;
+  uint32_t mask = 0;
+  bool inverted = false;
+
+  bool passes(const CanMsg& msg) const {
+    uint32_t full = msg.Id;
+    if (msg.MsgType & MSGTYPE_EXTENDED) full |= 0x80000000u;
+    if (msg.MsgType & MSGTYPE_RTR) full |= 0x40000000u;
+    return ((full & mask) == (id & mask)) != inverted;
+  }
+};
+
+bool IsHexWord(const QString& text) {
+  if (text.isEmpty() || text.size() > 8) return false;
+  for (const QChar c : text)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+  return true;
+}
+
+// --filter ID:MASK[,ID~MASK...]: a frame is listed when any filter passes it.
+QList<FrameFilter> ParseFilters(const QString& text) {
+  QList<FrameFilter> filters;
+  for (const QString& item : text.split(u',')) {
+    const qsizetype at = item.indexOf(QRegularExpression(QStringLiteral("[:~]")));
+    const QString id = at < 0 ? QString() : item.left(at);
+    const QString mask = at < 0 ? QString() : item.mid(at + 1);
+    if (!IsHexWord(id) || !IsHexWord(mask))
+      throw CliUsageError(ResourceHandler.getResourceString(2451).arg(item));
+    FrameFilter f;
+    f.id = id.toUInt(nullptr, 16);
+    f.mask = mask.toUInt(nullptr, 16);
+    f.inverted = item.at(at) == u'~';
+    if (id.size() == 8) f.id |= 0x80000000u;
+    filters << f;
+  }
+  return filters;
+}
+
 int runMonitor(CliContext& ctx, QStringList args) {
   const bool decode = TakeFlag(args, QStringLiteral("--decode"));
+  const QString filterText = TakeOption(args, QStringLiteral("--filter"));
+  const QList<FrameFilter> filters = filterText.isNull() ? QList<FrameFilter>() : ParseFilters(filterText);
+  const auto shown = [&filters](const CanMsg& msg) {
+    return filters.isEmpty() ||
+           std::any_of(filters.begin(), filters.end(), [&msg](const FrameFilter& f) { return f.passes(msg); });
+  };
   const QString countText = TakeOption(args, QStringLiteral("--count"));
   const QString durationText = TakeOption(args, QStringLiteral("--duration"));
   RequireNoMoreArgs(args);
@@ -71,6 +120,7 @@ int runMonitor(CliContext& ctx, QStringList args) {
     qint64 dropped = 0;
     for (const CliMonitorTap::Frame& f : tap.take(dropped)) {
       if (count != 0 && listed >= count) break;
+      if (!shown(f.msg)) continue;
       ++listed;
       const QString line =
           decode ? CanFrameDecoder::MonitorLine(f.msg, f.transmitted, f.when)
@@ -86,10 +136,11 @@ int runMonitor(CliContext& ctx, QStringList args) {
 const CliCommandRegistrar reg(
     QStringLiteral("monitor"),
     QStringLiteral(
-        "monitor [--decode] [--count N] [--duration S]\n"
+        "monitor [--decode] [--filter ID:MASK[,...]] [--count N] [--duration S]\n"
         "                              lists the frames on the bus as they pass (candump log\n"
         "                              format; --decode: described as the monitor pane does) until\n"
-        "                              N frames, S seconds or Ctrl-C (exit status 130)"),
+        "                              N frames, S seconds or Ctrl-C (exit status 130); --filter as\n"
+        "                              candump's (hex; ID~MASK inverted; any filter passes a frame)"),
     runMonitor);
 
 }  // namespace

@@ -16,21 +16,7 @@
 namespace {
 
 CliRun RunJson(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), QStringList{"--json", "--lang", "en"} + args);
-  CliRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return RunCli(QStringList{"--json", "--lang", "en"} + args, 30000, {}, FastEnvironment());
 }
 
 // Every non-empty line as a JSON object; a line that is not one fails the test.
