@@ -53,8 +53,7 @@ bool CliArguments::takeGlobal(const QString& name, const QString& value) {
     if (value.trimmed() != value) throw CliUsageError(T(2450).arg(name, value));
     options.channel = value;
     options.channelSource = CliGlobalOptions::ChannelSource::Option;
-  }
-  else if (name == QLatin1String("--hardware"))
+  } else if (name == QLatin1String("--hardware"))
     options.hardware = uint8_t(ParseInteger(value, name, 0, 255));
   else if (name == QLatin1String("--bitrate")) {
     options.bitrate = uint8_t(ParseInteger(value, name, 0, 7));

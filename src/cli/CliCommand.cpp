@@ -41,8 +41,8 @@ bool OnlyDigits(const QString& text, int base, bool minus) {
   if (text.size() <= first) return false;
   for (qsizetype i = first; i < text.size(); ++i) {
     const QChar c = text.at(i);
-    const bool digit = (c >= u'0' && c <= u'9') ||
-                       (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    const bool digit =
+        (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
     if (!digit) return false;
   }
   return true;

@@ -63,12 +63,13 @@ int runConfig(CliContext& ctx, QStringList args) {
     uint32_t err = 0;
     rc = dmu.StoreParameters(err);
     if (rc != SDO_OK)
-      throw CliFailure::Device(T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
-                               rc, dmu.LastAnswerData(), err);
+      throw CliFailure::Device(
+          T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err), rc,
+          dmu.LastAnswerData(), err);
   }
   if (const uint32_t nmt = dmu.ResetNode(); nmt != 0)
-    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt), SDO_DRIVER_ERROR,
-                             0, nmt);
+    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt),
+                             SDO_DRIVER_ERROR, 0, nmt);
   Report(ctx, newNode, newRate, true);
   if (newRate != busRate) ctx.note(T(1229).arg(BitRateText(newRate)));
   return 0;

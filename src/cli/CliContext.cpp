@@ -60,8 +60,7 @@ void CliContext::openAdapter() {
   if (mOpen) return;
   // A wrong list of simulated devices is a wrong command line, as with "sim serve --devices".
   const QString channel = mOptions.channel.trimmed();
-  if (channel == QLatin1String("sim:"))
-    throw CliUsageError(ResourceHandler.getResourceString(2443));
+  if (channel == QLatin1String("sim:")) throw CliUsageError(ResourceHandler.getResourceString(2443));
   if (channel.startsWith(QLatin1String("sim:"))) {
     try {
       sim::CheckSimDevices(channel.mid(4));

@@ -53,7 +53,8 @@ CanMsg FrameArgument(const QString& text) {
   if (text.contains(QLatin1String("##"))) throw CliUsageError(T(2452).arg(QStringLiteral("FRAME"), text));
   const qsizetype hash = text.indexOf(u'#');
   const QString data = text.mid(hash + 1);
-  const QString normal = data.startsWith(u'R', Qt::CaseInsensitive) ? text : text.left(hash + 1) + WithoutDots(data);
+  const QString normal =
+      data.startsWith(u'R', Qt::CaseInsensitive) ? text : text.left(hash + 1) + WithoutDots(data);
   const auto msg = CanFrameText::Parse(normal);
   if (!msg) throw CliUsageError(T(2409).arg(QStringLiteral("FRAME"), text));
   return *msg;

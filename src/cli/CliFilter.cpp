@@ -19,7 +19,7 @@ QString HzText(float hz) {
   return QLocale::c().toString(hz, 'g', QLocale::FloatingPointShortest);
 }
 
-void Report(CliContext& ctx, const tCANopenDMU& dmu) {
+void Report(CliContext& ctx, const tCANopenDMU& dmu, bool written = false) {
   const bool on = dmu.FilterType() == 100;
   const float cutoff = dmu.FilterConstant();
   ctx.result(T(53) + QStringLiteral(": ") + T(on ? 54 : 1224) + QLatin1Char('\n') + T(55) +

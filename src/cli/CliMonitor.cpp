@@ -1,5 +1,5 @@
-// monitor [--decode] [--filter ID:MASK,...] [--count N] [--duration S]: a live listing of the bus in the candump log format, or
-// decoded as the monitor pane shows it.
+// monitor [--decode] [--filter ID:MASK,...] [--count N] [--duration S]: a live listing of the bus in the
+// candump log format, or decoded as the monitor pane shows it.
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -31,14 +31,13 @@ void KeepBusRead(std::chrono::milliseconds pFor) {
 }
 
 QJsonObject FrameFields(const CliMonitorTap::Frame& f) {
-  return QJsonObject{
-      {QStringLiteral("time"), CliMessage::Time(f.when)},
-      {QStringLiteral("frame"), QString::fromLatin1(CanFrameText::Format(f.msg))},
-      {QStringLiteral("id"), qint64(f.msg.Id)},
-      {QStringLiteral("extended"), bool(f.msg.MsgType & MSGTYPE_EXTENDED)},
-      {QStringLiteral("remote"), bool(f.msg.MsgType & MSGTYPE_RTR)},
-      {QStringLiteral("direction"), QLatin1String(f.transmitted ? "T" : "R")},
-      {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
+  return QJsonObject{{QStringLiteral("time"), CliMessage::Time(f.when)},
+                     {QStringLiteral("frame"), QString::fromLatin1(CanFrameText::Format(f.msg))},
+                     {QStringLiteral("id"), qint64(f.msg.Id)},
+                     {QStringLiteral("extended"), bool(f.msg.MsgType & MSGTYPE_EXTENDED)},
+                     {QStringLiteral("remote"), bool(f.msg.MsgType & MSGTYPE_RTR)},
+                     {QStringLiteral("direction"), QLatin1String(f.transmitted ? "T" : "R")},
+                     {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
 }
 
 // One filter of candump's notation: ID:MASK passes a frame whose identifier (with the flags 0x80000000 for
@@ -88,8 +87,8 @@ int runMonitor(CliContext& ctx, QStringList args) {
   const QString filterText = TakeOption(args, QStringLiteral("--filter"));
   const QList<FrameFilter> filters = filterText.isNull() ? QList<FrameFilter>() : ParseFilters(filterText);
   const auto shown = [&filters](const CanMsg& msg) {
-    return filters.isEmpty() ||
-           std::any_of(filters.begin(), filters.end(), [&msg](const FrameFilter& f) { return f.passes(msg); });
+    return filters.isEmpty() || std::any_of(filters.begin(), filters.end(),
+                                            [&msg](const FrameFilter& f) { return f.passes(msg); });
   };
   const QString countText = TakeOption(args, QStringLiteral("--count"));
   const QString durationText = TakeOption(args, QStringLiteral("--duration"));

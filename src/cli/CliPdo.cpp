@@ -88,11 +88,12 @@ int runPdo(CliContext& ctx, QStringList args) {
   }
   rc = dmu.StoreParameters(err);
   if (rc != SDO_OK)
-    throw CliFailure::Device(T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
-                             rc, dmu.LastAnswerData(), err);
+    throw CliFailure::Device(
+        T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err), rc,
+        dmu.LastAnswerData(), err);
   if (const uint32_t nmt = dmu.ResetNode(); nmt != 0)
-    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt), SDO_DRIVER_ERROR,
-                             0, nmt);
+    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt),
+                             SDO_DRIVER_ERROR, 0, nmt);
   Report(ctx, dmu, true);
   return 0;
 }

@@ -29,11 +29,14 @@ struct SdoObject {
 // with # are skipped. Only a regular file of at most 1 MB is read.
 QStringList ListWords(const QString& file, int perLine) {
   const QFileInfo info(file);
-  if (!info.isFile()) throw CliUsageError(QStringLiteral("--list: ") + ResourceHandler.getResourceString(2405).arg(file));
+  if (!info.isFile())
+    throw CliUsageError(QStringLiteral("--list: ") + ResourceHandler.getResourceString(2405).arg(file));
   if (info.size() > (1 << 20))
-    throw CliUsageError(QStringLiteral("--list: %1: ").arg(file) + ResourceHandler.getResourceString(2406).arg(1 << 20));
+    throw CliUsageError(QStringLiteral("--list: %1: ").arg(file) +
+                        ResourceHandler.getResourceString(2406).arg(1 << 20));
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) throw CliUsageError(QStringLiteral("--list: %1: %2").arg(file, f.errorString()));
+  if (!f.open(QIODevice::ReadOnly))
+    throw CliUsageError(QStringLiteral("--list: %1: %2").arg(file, f.errorString()));
   QStringList words;
   int number = 0;
   for (const QByteArray& raw : f.readAll().split('\n')) {
@@ -101,10 +104,10 @@ int runSdo(CliContext& ctx, QStringList args) {
     args = ListWords(listFile, perObject);
   }
   if (args.isEmpty() || args.size() % perObject != 0)
-    throw CliUsageError(QStringLiteral("wrong number of arguments: %1 takes %2")
-                            .arg(QStringLiteral("sdo ") + verb,
-                                 write ? QStringLiteral("INDEX SUB VALUE triples")
-                                       : QStringLiteral("INDEX SUB pairs")));
+    throw CliUsageError(
+        QStringLiteral("wrong number of arguments: %1 takes %2")
+            .arg(QStringLiteral("sdo ") + verb,
+                 write ? QStringLiteral("INDEX SUB VALUE triples") : QStringLiteral("INDEX SUB pairs")));
   // Every object is checked before the first is sent.
   QList<SdoObject> objects;
   for (qsizetype i = 0; i < args.size(); i += perObject) {
@@ -127,7 +130,8 @@ int runSdo(CliContext& ctx, QStringList args) {
                                 .arg(o.sub, 2, 16, QLatin1Char('0'))
                                 .toUpper();
     if (rc != SDO_OK) {
-      const CliFailure failure = CliFailure::Device(SdoErrorText(rc, o.data, canErr, master.mNodeID), rc, o.data, canErr);
+      const CliFailure failure =
+          CliFailure::Device(SdoErrorText(rc, o.data, canErr, master.mNodeID), rc, o.data, canErr);
       if (!several) throw failure;
       // One object failed: it is reported, the others are still read.
       ctx.out().flush();

@@ -28,7 +28,7 @@ int runWaitNode(CliContext& ctx, QStringList args) {
   while (!CliInterrupt::requested()) {
     data = 0;
     canErr = 0;
-    rc = master.RW_Object(atRead, 0x1018, 1, data, canErr);
+    rc = master.RW_Object(atRead, 0x1018, 1, data, canErr, 0);
     if (rc == SDO_OK) break;
     if (clock::now() >= deadline) break;
     // A refusal of the driver comes at once: the next try after a pause, not in a busy loop.

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <algorithm>
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <algorithm>
 
 // Runs sendaro-cli with the given arguments and collects what it prints.
 struct CliRun {
