@@ -137,10 +137,12 @@ int runLanter(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar regCan(
     QStringLiteral("can"),
-    QStringLiteral("can send ID [BYTE...]         one standard frame, ID and bytes hex\n"
-                   "can send FRAME                one frame in cansend's notation: 123#1122, 12345678#11.22\n"
-                   "                              (29-bit), 123#R or 123#R4 (remote request)\n"
-                   "can status                   the adapter status"),
+    QStringLiteral(
+        "can send ID [BYTE...]         one standard frame, ID and bytes hex\n"
+        "can send FRAME                one frame in cansend's notation: 123#1122, 12345678#11.22\n"
+        "                              (29-bit), 123#.11.22. (dots as cansend's), 123#R or 123#R4\n"
+        "                              (remote request); CAN FD (123##1...) is not supported\n"
+        "can status                   the adapter status"),
     runCan);
 const CliCommandRegistrar regJ1939(
     QStringLiteral("j1939-service"),

@@ -147,7 +147,7 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
       {{"offset"}, 0, {{"node", "value", "unit", "text"}}, false},
       {{"offset", "0.1"}, 0, {{"node", "ok", "value", "unit", "stored"}}, true},
       {{"zero"}, 0, {{"node", "ok", "stored"}}, true},
-      {{"dates"}, 0, {{"node", "last", "next", "day"}}, false},
+      {{"dates"}, 0, {{"node", "last", "next", "day"}, {"node", "last", "day"}}, false},
       {{"adjust-reset"}, 0, {{"node", "ok"}}, true},
       {{"hex", hex}, 0, {{"file", "bytes", "firstByte"}}, false},
       {{"hex", hex, "--listing", "--bin", dir.filePath("fw.bin")},
@@ -220,11 +220,16 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
     for (const QJsonObject& e : err) {
       if (!e.contains("exitCode")) continue;
       EXPECT_TRUE(e.contains("resultCode") && e.contains("text")) << what;
-      if (e["resultCode"].toInt() == 1) EXPECT_TRUE(e.contains("abortCode")) << what;
-      if (e["resultCode"].toInt() == 2) EXPECT_TRUE(e.contains("driverCode")) << what;
-      if (c.device)
+      if (e["resultCode"].toInt() == 1) {
+        EXPECT_TRUE(e.contains("abortCode")) << what;
+      }
+      if (e["resultCode"].toInt() == 2) {
+        EXPECT_TRUE(e.contains("driverCode")) << what;
+      }
+      if (c.device) {
         EXPECT_FALSE(e["resultCode"].isNull())
             << what << ": " << QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString();
+      }
     }
     if (c.exitCode != 0) {
       ASSERT_FALSE(err.isEmpty()) << what;

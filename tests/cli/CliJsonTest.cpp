@@ -175,7 +175,12 @@ TEST(CliJson, FailuresAreOneObjectOnStderr) {
        "",
        ""},
       {{"--node", "9", "--timeout", "20", "info"}, 1, 3, "Can\u00B4t find node with ID 9", "", ""},
-      {{"sdo", "read"}, 2, QJsonValue(), "sendaro-cli: wrong number of arguments", "", ""},
+      {{"sdo", "read"},
+       2,
+       QJsonValue(),
+       "sendaro-cli: wrong number of arguments: sdo read takes INDEX SUB pairs",
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     const CliRun r = RunJson(QStringList{"--channel", "sim:7=FOREIGN"} + c.args);

@@ -155,7 +155,9 @@ TEST(CliSdoMany, OneResultPerObjectInOrder) {
       EXPECT_EQ(out.at(i).value("index").toInt(), c.results.at(i).first) << what;
       EXPECT_EQ(out.at(i).value("subindex").toInt(), c.results.at(i).second) << what;
       EXPECT_EQ(out.at(i).value("node").toInt(), 7) << what;
-      if (c.args.at(1) == "write") EXPECT_TRUE(out.at(i).value("ok").toBool()) << what;
+      if (c.args.at(1) == "write") {
+        EXPECT_TRUE(out.at(i).value("ok").toBool()) << what;
+      }
     }
     int failures = 0;
     for (const QJsonObject& e : JsonLines(r.err)) {
@@ -191,9 +193,9 @@ TEST(CliCommandLine, StrictNumbersEndOfOptionsAndFrames) {
       {{"sdo", "read", "--", "1018", "1"}, 0, "HEX:    "},
       {{"sdo", "read", "--", "1018", "--help"}, 2, "SUB"},
       {{"can", "send", "123##1"}, 2, "CAN FD is not supported"},
-      {{"can", "send", "123#.11"}, 0, "OK"},
-      {{"can", "send", "123#11."}, 0, "OK"},
-      {{"can", "send", "123#11.22.33"}, 0, "OK"},
+      {{"can", "send", "123#.11"}, 0, "No error"},
+      {{"can", "send", "123#11."}, 0, "No error"},
+      {{"can", "send", "123#11.22.33"}, 0, "No error"},
       {{"can", "send", "123#1.1"}, 2, "is not a CAN frame"},
       {{"can", "send", "123#11..22"}, 2, "is not a CAN frame"},
       {{"can", "send", " 12", "11"}, 2, "ID"},
