@@ -242,4 +242,37 @@ TEST(CliMonitor, FiltersInCandumpNotation) {
   }
 }
 
+// Numbers on stdout are the C locale's whatever LANG says; the file keeps the locale's format.
+TEST(CliCommandLine, NumbersOnStdoutInTheCLocale) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+  const CliRun r = RunCli({"--lang", "en", "--node", "1", "odscan", "--ranges", "1000-1018"}, 20000, {}, env);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  int entries = 0;
+  for (const QString& line : r.out.split(u'\n')) {
+    const QStringList columns = line.split(u'\t');
+    if (columns.size() < 7 || columns.at(0) == "Index") continue;
+    ++entries;
+    EXPECT_FALSE(columns.at(5).contains(u',')) << line.toStdString();
+  }
+  EXPECT_GT(entries, 0) << r.out.toStdString();
+}
+
+// The desktop program tells a wrong command line without a window, so without a display too.
+TEST(CliDesktopProgram, UsageErrorWithoutADisplay) {
+  const QString program = QStringLiteral(SENDARO_BIN_DIR "/sendaro");
+  if (!QFile::exists(program)) GTEST_SKIP() << "a build without the desktop program";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+  p.setProcessEnvironment(env);
+  p.start(program, {"--bogus"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 2);
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_TRUE(err.contains("bogus") && err.contains("sendaro")) << err.toStdString();
+}
+
 }  // namespace
