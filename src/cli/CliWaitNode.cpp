@@ -49,7 +49,7 @@ int runWaitNode(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar reg(
     QStringLiteral("wait-node"),
-    QStringLiteral("wait-node [--timeout S]   waits until --node answers its identity (exit status 0),\n"
+    QStringLiteral("wait-node [--timeout S]       waits until --node answers its identity (exit status 0),\n"
                    "                              at most S seconds (default 10; then exit status 1)"),
     runWaitNode);
 
