@@ -9,6 +9,7 @@
 #include "cli/CliInterrupt.h"
 #include "cli/CliMessage.h"
 #include "device/DMUTypes.h"
+#include "device/DeviceErrorText.h"
 #include "device/DeviceInfo.h"
 
 namespace {
@@ -66,7 +67,7 @@ int runPressure(CliContext& ctx, QStringList args) {
       case SDO_DRIVER_ERROR:
         throw CliFailure(tCANopenPEAK::DecodePEAKError(err), rc, err);
       default:
-        throw CliFailure(QStringLiteral("Timeout"), rc);
+        throw CliFailure(DeviceErrorText(rc, 0, err, dmu.mNodeID), rc);
     }
   }
   return CliInterrupt::exitCode();
