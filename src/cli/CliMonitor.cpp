@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "can/CanFrameText.h"
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
+#include "cli/CliFrameFilter.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliMessage.h"
 #include "cli/CliMonitorTap.h"
@@ -40,55 +40,14 @@ QJsonObject FrameFields(const CliMonitorTap::Frame& f) {
                      {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
 }
 
-// One filter of candump's notation: ID:MASK passes a frame whose identifier (with the flags 0x80000000 for
-// a 29-bit identifier and 0x40000000 for a remote request) agrees with ID where MASK has ones; ID~MASK
-// passes those that do not. An ID of eight hex digits stands for a 29-bit identifier.
-struct FrameFilter {
-  uint32_t id = 0;
-  uint32_t mask = 0;
-  bool inverted = false;
-
-  bool passes(const CanMsg& msg) const {
-    uint32_t full = msg.Id;
-    if (msg.MsgType & MSGTYPE_EXTENDED) full |= 0x80000000u;
-    if (msg.MsgType & MSGTYPE_RTR) full |= 0x40000000u;
-    return ((full & mask) == (id & mask)) != inverted;
-  }
-};
-
-bool IsHexWord(const QString& text) {
-  if (text.isEmpty() || text.size() > 8) return false;
-  for (const QChar c : text)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
-  return true;
-}
-
-// --filter ID:MASK[,ID~MASK...]: a frame is listed when any filter passes it.
-QList<FrameFilter> ParseFilters(const QString& text) {
-  QList<FrameFilter> filters;
-  for (const QString& item : text.split(u',')) {
-    const qsizetype at = item.indexOf(QRegularExpression(QStringLiteral("[:~]")));
-    const QString id = at < 0 ? QString() : item.left(at);
-    const QString mask = at < 0 ? QString() : item.mid(at + 1);
-    if (!IsHexWord(id) || !IsHexWord(mask))
-      throw CliUsageError(ResourceHandler.getResourceString(2451).arg(item));
-    FrameFilter f;
-    f.id = id.toUInt(nullptr, 16);
-    f.mask = mask.toUInt(nullptr, 16);
-    f.inverted = item.at(at) == u'~';
-    if (id.size() == 8) f.id |= 0x80000000u;
-    filters << f;
-  }
-  return filters;
-}
-
 int runMonitor(CliContext& ctx, QStringList args) {
   const bool decode = TakeFlag(args, QStringLiteral("--decode"));
   const QString filterText = TakeOption(args, QStringLiteral("--filter"));
-  const QList<FrameFilter> filters = filterText.isNull() ? QList<FrameFilter>() : ParseFilters(filterText);
+  const QList<CliFrameFilter> filters =
+      filterText.isNull() ? QList<CliFrameFilter>() : CliFrameFilter::ParseList(filterText);
   const auto shown = [&filters](const CanMsg& msg) {
     return filters.isEmpty() || std::any_of(filters.begin(), filters.end(),
-                                            [&msg](const FrameFilter& f) { return f.passes(msg); });
+                                            [&msg](const CliFrameFilter& f) { return f.passes(msg); });
   };
   const QString countText = TakeOption(args, QStringLiteral("--count"));
   const QString durationText = TakeOption(args, QStringLiteral("--duration"));
