@@ -35,10 +35,35 @@ bool AnsweredWithoutWindow(int argc, char** argv) {
   return false;
 }
 
+// A wrong command line is told without a window (and without a display): the options of the program and
+// those Qt's GUI takes for itself (-platform, -style, ...) pass, anything else is a usage error.
+bool UsageErrorWithoutWindow(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const char* name : {"channel", "trace", "platform", "platformpluginpath", "platformtheme", "plugin",
+                           "qwindowgeometry", "qwindowtitle", "qwindowicon", "style", "stylesheet", "session",
+                           "display", "geometry", "title", "name", "qmljsdebugger"})
+    parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("VALUE")));
+  for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"})
+    parser.addOption(QCommandLineOption(QLatin1String(name)));
+  if (parser.parse(args) && parser.positionalArguments().isEmpty()) return false;
+  ResourceHandler.mLanguageId = QLocale::system().language() == QLocale::German ? 0 : 1;
+  const QString error =
+      parser.positionalArguments().isEmpty()
+          ? parser.errorText()
+          : QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+  std::fprintf(stderr, "sendaro: %s\n%s\n", error.toLocal8Bit().constData(),
+               ResourceHandler.getResourceString(2433).section(u'\n', 0, 0).toLocal8Bit().constData());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (AnsweredWithoutWindow(argc, argv)) return 0;
+  if (UsageErrorWithoutWindow(argc, argv)) return 2;
   QElapsedTimer started;
   started.start();
   SilenceQtCanLogging();

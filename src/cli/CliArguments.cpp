@@ -36,7 +36,8 @@ bool IsHelp(const QString& a) {
 // The global options that a command also has for itself: after its command word they are the command's.
 bool CommandHas(const QString& command, const QString& name) {
   return (command == QLatin1String("config") && name == QLatin1String("--bitrate")) ||
-         (command == QLatin1String("sim") && name == QLatin1String("--channel"));
+         (command == QLatin1String("sim") && name == QLatin1String("--channel")) ||
+         (command == QLatin1String("wait-node") && name == QLatin1String("--timeout"));
 }
 
 }  // namespace
@@ -48,9 +49,11 @@ bool CliArguments::IsGlobalOption(const QString& pName) {
 }
 
 bool CliArguments::takeGlobal(const QString& name, const QString& value) {
-  if (name == QLatin1String("--channel"))
+  if (name == QLatin1String("--channel")) {
+    if (value.trimmed() != value) throw CliUsageError(T(2450).arg(name, value));
     options.channel = value;
-  else if (name == QLatin1String("--hardware"))
+    options.channelSource = CliGlobalOptions::ChannelSource::Option;
+  } else if (name == QLatin1String("--hardware"))
     options.hardware = uint8_t(ParseInteger(value, name, 0, 255));
   else if (name == QLatin1String("--bitrate")) {
     options.bitrate = uint8_t(ParseInteger(value, name, 0, 7));
@@ -69,6 +72,13 @@ bool CliArguments::takeGlobal(const QString& name, const QString& value) {
 }
 
 CliArguments::CliArguments(QStringList args) {
+  // "--" ends the options: what follows are the command's arguments as they are (a value "-5", a file
+  // named "--help").
+  QStringList verbatim;
+  if (const qsizetype end = args.indexOf(QStringLiteral("--")); end >= 0) {
+    verbatim = args.mid(end + 1);
+    args.resize(end);
+  }
   options.json = args.removeAll(QStringLiteral("--json")) > 0;
   args = SplitAssignments(args);
   // The language first, so that every later message is in it.
@@ -94,7 +104,10 @@ CliArguments::CliArguments(QStringList args) {
     if (value.isEmpty()) throw CliUsageError(T(2400).arg(name));
     takeGlobal(name, value);
   }
-  if (args.isEmpty()) return;
+  if (args.isEmpty()) {
+    if (verbatim.isEmpty()) return;
+    args << verbatim.takeFirst();
+  }
   command = args.takeFirst();
   if (command.isEmpty()) throw CliUsageError(T(2401).arg(0));
 
@@ -118,5 +131,8 @@ CliArguments::CliArguments(QStringList args) {
     }
     ++i;
   }
-  arguments = args;
+  for (qsizetype i = 0; i < verbatim.size(); ++i)
+    if (verbatim.at(i).isEmpty()) throw CliUsageError(T(2401).arg(args.size() + i + 1));
+  arguments = args + verbatim;
+  SetVerbatimArguments(verbatim.size());
 }

@@ -20,6 +20,11 @@ class CliFailure : public std::runtime_error {
  public:
   explicit CliFailure(const QString& m, int resultCode = -1, uint32_t code = 0)
       : std::runtime_error(m.toStdString()), mResultCode(resultCode), mCode(code) {}
+  // A failed device access: pResult is its result code; the abort code goes with an SDO abort, the driver
+  // code with a driver refusal.
+  static CliFailure Device(const QString& m, uint8_t pResult, uint32_t pAbortCode, uint32_t pDriverCode) {
+    return CliFailure(m, pResult, pResult == 2 ? pDriverCode : pAbortCode);
+  }
   int resultCode() const { return mResultCode; }
   uint32_t code() const { return mCode; }
 
@@ -44,10 +49,13 @@ class CliCommandRegistrar {
   static const CliCommand* find(const QString& name);
 };
 
-// Option helpers for commands: take "--name VALUE" out of args.
+// The last n arguments of the command came after "--": they are never taken as options.
+void SetVerbatimArguments(qsizetype n);
+// Option helpers for commands: take "--name VALUE" out of args (not out of the arguments after "--").
 QString TakeOption(QStringList& args, const QString& name, const QString& fallback = {});
 bool TakeFlag(QStringList& args, const QString& name);
-// Integer in decimal, or hexadecimal with "0x" or "$"; a usage error names the option when bad.
+// Integer in decimal, or hexadecimal with "0x" or "$"; a usage error names the option when bad. Only the
+// digits (and a leading "-"): no blanks, no "+".
 qint64 ParseInteger(const QString& text, const QString& what, qint64 min, qint64 max);
 qint64 ParseHex(const QString& text, const QString& what, qint64 min, qint64 max);
 // Takes "--unit NAME" out of args: the index of a pressure unit, -1 when the option is not given; a name

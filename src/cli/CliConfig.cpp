@@ -20,12 +20,14 @@ QString BitRateText(uint8_t index) {
                          : QStringLiteral("%1 kbit/s").arg(rate / 1000);
 }
 
-void Report(CliContext& ctx, uint8_t nodeId, uint8_t bitrate) {
+void Report(CliContext& ctx, uint8_t nodeId, uint8_t bitrate, bool written) {
+  QJsonObject fields{{QStringLiteral("node"), nodeId},
+                     {QStringLiteral("bitrate"), bitrate},
+                     {QStringLiteral("bitrateText"), BitRateText(bitrate)}};
+  if (written) fields.insert(QStringLiteral("ok"), true);
   ctx.result(T(35) + QStringLiteral(": ") + QString::number(nodeId) + QLatin1Char('\n') + T(36) +
                  QStringLiteral(": ") + BitRateText(bitrate),
-             QJsonObject{{QStringLiteral("node"), nodeId},
-                         {QStringLiteral("bitrate"), bitrate},
-                         {QStringLiteral("bitrateText"), BitRateText(bitrate)}});
+             fields);
 }
 
 // A refused write: text 142 and the device's reason.
@@ -33,7 +35,7 @@ void Report(CliContext& ctx, uint8_t nodeId, uint8_t bitrate) {
   QString text = T(142);
   if (rc == SDO_ABORT || rc == SDO_TIMEOUT)
     text += QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), 0);
-  throw CliFailure(text);
+  throw CliFailure::Device(text, rc, dmu.LastAnswerData(), 0);
 }
 
 int runConfig(CliContext& ctx, QStringList args) {
@@ -44,7 +46,7 @@ int runConfig(CliContext& ctx, QStringList args) {
   const uint8_t node = ctx.options().node;
   if (nodeText.isEmpty() && rateText.isEmpty()) {
     ConnectDevice(ctx);
-    Report(ctx, node, busRate);
+    Report(ctx, node, busRate, false);
     return 0;
   }
   const auto newNode =
@@ -61,11 +63,14 @@ int runConfig(CliContext& ctx, QStringList args) {
     uint32_t err = 0;
     rc = dmu.StoreParameters(err);
     if (rc != SDO_OK)
-      throw CliFailure(T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err));
+      throw CliFailure::Device(
+          T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err), rc,
+          dmu.LastAnswerData(), err);
   }
   if (const uint32_t nmt = dmu.ResetNode(); nmt != 0)
-    throw CliFailure(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt));
-  Report(ctx, newNode, newRate);
+    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt),
+                             SDO_DRIVER_ERROR, 0, nmt);
+  Report(ctx, newNode, newRate, true);
   if (newRate != busRate) ctx.note(T(1229).arg(BitRateText(newRate)));
   return 0;
 }

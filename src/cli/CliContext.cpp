@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
+#include "common/TProfileFile.h"
 #include "common/TResourceHandler.h"
 #include "sim/SimDeviceCheck.h"
 
 CliContext::CliContext(const CliGlobalOptions& options) : mOptions(options), mOut(stdout), mErr(stderr) {
+  ResolveChannel(mOptions);
   mPrompter.setJson(mOptions.json);
   if (mOptions.trace.isEmpty()) return;
   if (!mTrace.start(mOptions.trace, BusTrace::InterfaceName(mOptions.channel), PcanDriver::process()))
@@ -57,6 +60,7 @@ void CliContext::openAdapter() {
   if (mOpen) return;
   // A wrong list of simulated devices is a wrong command line, as with "sim serve --devices".
   const QString channel = mOptions.channel.trimmed();
+  if (channel == QLatin1String("sim:")) throw CliUsageError(ResourceHandler.getResourceString(2443));
   if (channel.startsWith(QLatin1String("sim:"))) {
     try {
       sim::CheckSimDevices(channel.mid(4));
@@ -71,6 +75,7 @@ void CliContext::openAdapter() {
     QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(rc);
     const QString detail = driver.lastErrorText();
     if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+    text += QLatin1Char('\n') + channelOrigin();
     const QString hint = ChannelHint::InitFailed(channel, BitRateOfTiming(BitTimingOfIndex(mOptions.bitrate)),
                                                  detail, ChannelHint::ChosenIn::CommandLine);
     if (!hint.isEmpty()) text += QLatin1Char('\n') + hint;
@@ -93,6 +98,34 @@ QString CliContext::DesktopSettingsFile() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (data.isEmpty()) return {};
   return QStringLiteral("%1/%2/sendaro/sendaro.ini").arg(data, TResourceHandler::tableText(9999));
+}
+
+void CliContext::ResolveChannel(CliGlobalOptions& options) {
+  if (!options.channel.isEmpty()) return;
+  const QString file = DesktopSettingsFile();
+  if (!file.isEmpty() && QFileInfo::exists(file)) {
+    const QString channel =
+        TProfileFile(file).readString(QStringLiteral("PCAN_Settings"), QStringLiteral("Channel")).trimmed();
+    if (!channel.isEmpty()) {
+      options.channel = channel;
+      options.channelSource = CliGlobalOptions::ChannelSource::SettingsFile;
+      return;
+    }
+  }
+  options.channel = QStringLiteral("socketcan:can0");
+  options.channelSource = CliGlobalOptions::ChannelSource::Default;
+}
+
+QString CliContext::channelOrigin() const {
+  switch (mOptions.channelSource) {
+    case CliGlobalOptions::ChannelSource::Option:
+      return ResourceHandler.getResourceString(2440).arg(mOptions.channel);
+    case CliGlobalOptions::ChannelSource::SettingsFile:
+      return ResourceHandler.getResourceString(2441).arg(mOptions.channel, DesktopSettingsFile());
+    case CliGlobalOptions::ChannelSource::Default:
+      break;
+  }
+  return ResourceHandler.getResourceString(2442).arg(mOptions.channel, DesktopSettingsFile());
 }
 
 tCANopenDMU& CliContext::dmu() {

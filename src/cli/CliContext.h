@@ -12,7 +12,10 @@
 
 // Global options of sendaro-cli.
 struct CliGlobalOptions {
-  QString channel = QStringLiteral("sim");
+  // Where the channel came from: --channel, the desktop program's settings file, or the built-in default.
+  enum class ChannelSource { Option, SettingsFile, Default };
+  QString channel;  // empty until --channel gives it or CliContext resolves it
+  ChannelSource channelSource = ChannelSource::Option;
   uint8_t hardware = 0;
   uint8_t bitrate = 3;
   bool bitrateGiven = false;  // --bitrate was on the command line
@@ -53,6 +56,11 @@ class CliContext {
   bool adapterOpen() const { return mOpen; }
   // The desktop program's settings file, whose [Access_Codes] the device object uses.
   static QString DesktopSettingsFile();
+  // The channel as the desktop program chooses it when --channel is not given: the settings file's
+  // [PCAN_Settings] Channel, else socketcan:can0.
+  static void ResolveChannel(CliGlobalOptions& pOptions);
+  // Where the channel came from, as a line for a failure message.
+  QString channelOrigin() const;
   // The device object addressed at --node with --timeout, after opening the adapter (not connected).
   tCANopenDMU& dmu();
 

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "can/CanFrameText.h"
 #include "can/CanStatusText.h"
@@ -20,9 +21,41 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 
+bool IsHexDigit(QChar c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool IsHex(const QString& text, qsizetype maxDigits) {
+  return !text.isEmpty() && text.size() <= maxDigits && std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
+// The data bytes without cansend's optional dots: one dot may stand before each byte and after the last
+// (11.22, .11, 11.); anything else stays, so that the frame's parser refuses it.
+QString WithoutDots(const QString& data) {
+  QString out;
+  qsizetype i = 0;
+  while (i < data.size()) {
+    if (data.at(i) == u'.') ++i;
+    if (i >= data.size()) break;
+    if (i + 1 < data.size() && IsHexDigit(data.at(i)) && IsHexDigit(data.at(i + 1))) {
+      out += data.mid(i, 2);
+      i += 2;
+      continue;
+    }
+    return data;  // not a byte: left as it is, for the parser to refuse
+  }
+  return out;
+}
+
 // FRAME in the notation of cansend: 123#1122, 12345678#11.22, 123#R, 123#R4.
 CanMsg FrameArgument(const QString& text) {
-  const auto msg = CanFrameText::Parse(text);
+  // ID##FLAGS DATA is a CAN FD frame, which neither the adapters nor the devices of this program carry.
+  if (text.contains(QLatin1String("##"))) throw CliUsageError(T(2452).arg(QStringLiteral("FRAME"), text));
+  const qsizetype hash = text.indexOf(u'#');
+  const QString data = text.mid(hash + 1);
+  const QString normal =
+      data.startsWith(u'R', Qt::CaseInsensitive) ? text : text.left(hash + 1) + WithoutDots(data);
+  const auto msg = CanFrameText::Parse(normal);
   if (!msg) throw CliUsageError(T(2409).arg(QStringLiteral("FRAME"), text));
   return *msg;
 }
@@ -32,11 +65,11 @@ CanMsg FrameOfBytes(const QStringList& args) {
   CanMsg msg;
   bool ok = false;
   msg.Id = args.at(0).toUInt(&ok, 16);
-  if (!ok || msg.Id > 0x7FF || args.at(0).size() > 3)
+  if (!ok || msg.Id > 0x7FF || !IsHex(args.at(0), 3))
     throw CliUsageError(T(2411).arg(QStringLiteral("ID"), args.at(0)));
   for (qsizetype i = 1; i < args.size(); ++i) {
     const uint byte = args.at(i).toUInt(&ok, 16);
-    if (!ok || byte > 0xFF || args.at(i).size() > 2)
+    if (!ok || byte > 0xFF || !IsHex(args.at(i), 2))
       throw CliUsageError(T(2410).arg(QStringLiteral("BYTE %1").arg(i), args.at(i)));
     msg.Data[msg.Len++] = uint8_t(byte);
   }
@@ -104,10 +137,12 @@ int runLanter(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar regCan(
     QStringLiteral("can"),
-    QStringLiteral("can send ID [BYTE...]         one standard frame, ID and bytes hex\n"
-                   "can send FRAME                one frame in cansend's notation: 123#1122, 12345678#11.22\n"
-                   "                              (29-bit), 123#R or 123#R4 (remote request)\n"
-                   "can status                   the adapter status"),
+    QStringLiteral(
+        "can send ID [BYTE...]         one standard frame, ID and bytes hex\n"
+        "can send FRAME                one frame in cansend's notation: 123#1122, 12345678#11.22\n"
+        "                              (29-bit), 123#.11.22. (dots as cansend's), 123#R or 123#R4\n"
+        "                              (remote request); CAN FD (123##1...) is not supported\n"
+        "can status                   the adapter status"),
     runCan);
 const CliCommandRegistrar regJ1939(
     QStringLiteral("j1939-service"),

@@ -19,19 +19,24 @@ QString HzText(float hz) {
   return QLocale::c().toString(hz, 'g', QLocale::FloatingPointShortest);
 }
 
-void Report(CliContext& ctx, const tCANopenDMU& dmu) {
+void Report(CliContext& ctx, const tCANopenDMU& dmu, bool written = false) {
   const bool on = dmu.FilterType() == 100;
   const float cutoff = dmu.FilterConstant();
   ctx.result(T(53) + QStringLiteral(": ") + T(on ? 54 : 1224) + QLatin1Char('\n') + T(55) +
                  QStringLiteral(": ") +
                  (cutoff == 0.0f ? QStringLiteral("-") : HzText(cutoff) + QStringLiteral(" Hz")),
-             QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
-                         {QStringLiteral("on"), on},
-                         {QStringLiteral("cutoffHz"), double(cutoff)}});
+             written ? QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                   {QStringLiteral("on"), on},
+                                   {QStringLiteral("cutoffHz"), double(cutoff)},
+                                   {QStringLiteral("ok"), true}}
+                     : QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                                   {QStringLiteral("on"), on},
+                                   {QStringLiteral("cutoffHz"), double(cutoff)}});
 }
 
 [[noreturn]] void Refused(tCANopenDMU& dmu, uint8_t rc, uint32_t err) {
-  throw CliFailure(T(142) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err));
+  throw CliFailure::Device(T(142) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
+                           rc, dmu.LastAnswerData(), err);
 }
 
 int runFilter(CliContext& ctx, QStringList args) {
@@ -76,7 +81,7 @@ int runFilter(CliContext& ctx, QStringList args) {
   if (rc != SDO_OK) Refused(dmu, rc, err);
   rc = dmu.SetFilterConstantTXA(cutoff, err);
   if (rc != SDO_OK) Refused(dmu, rc, err);
-  Report(ctx, dmu);
+  Report(ctx, dmu, true);
   ctx.note(T(1203));
   return 0;
 }

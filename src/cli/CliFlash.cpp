@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessage.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ProgramMemory.h"
@@ -25,10 +26,10 @@ int runFlash(CliContext& ctx, QStringList args) {
   tBootloaderOutput output;
   output.memoLine = [&](const QString& text) {
     lastLine = text.mid(1);  // the blank that follows the time stamp in the memo
-    ctx.result(lastLine, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
-                                     {QStringLiteral("time"),
-                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                                     {QStringLiteral("text"), lastLine}});
+    ctx.result(lastLine,
+               QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                           {QStringLiteral("time"), CliMessage::Time(std::chrono::system_clock::now())},
+                           {QStringLiteral("text"), lastLine}});
   };
   output.progress = [&](int lo, int hi, int pos) {
     if (pos == lo) {

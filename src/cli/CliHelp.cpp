@@ -1,9 +1,12 @@
 #include "cli/CliHelp.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 
 #include "cli/CliCommand.h"
+#include "cli/CliMessage.h"
 #include "common/TResourceHandler.h"
 
 namespace {
@@ -12,12 +15,24 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 
-void Line(std::FILE* to, const QString& text) {
-  std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+void Line(QString& to, const QString& text) {
+  to += text + QLatin1Char('\n');
 }
 
-void Usage(std::FILE* to, const CliCommand& c, const char* indent) {
+void Usage(QString& to, const CliCommand& c, const char* indent) {
   for (const QString& line : c.usage.split(u'\n')) Line(to, QLatin1String(indent) + line);
+}
+
+// The text as it is, or under --json as one object {key: text without its last line break}.
+void Write(std::FILE* to, const QString& text, const char* key) {
+  const QByteArray bytes =
+      CliMessage::json()
+          ? QJsonDocument(QJsonObject{{QLatin1String(key), text.chopped(text.endsWith(u'\n') ? 1 : 0)}})
+                    .toJson(QJsonDocument::Compact) +
+                '\n'
+          : text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+  std::fflush(to);
 }
 
 // The commands by task: each group's heading and its commands in the order of work.
@@ -28,7 +43,7 @@ struct Group {
 const QList<Group>& Groups() {
   static const QList<Group> groups{
       {2423, {"scan", "monitor", "nmt", "can", "lss"}},
-      {2424, {"info", "pressure", "sdo"}},
+      {2424, {"info", "wait-node", "pressure", "sdo"}},
       {2425, {"config", "pdo", "filter", "store", "restore"}},
       {2426, {"offset", "zero", "dates", "adjust-reset", "calibrate", "scale"}},
       {2427, {"hex", "flash"}},
@@ -40,11 +55,16 @@ const QList<Group>& Groups() {
 
 }  // namespace
 
-void CliHelp::print(std::FILE* to, const CliCommand* only) {
+void CliHelp::print(std::FILE* pTo, const CliCommand* pOnly) {
+  Write(pTo, text(pOnly), "help");
+}
+
+QString CliHelp::text(const CliCommand* only) {
+  QString to;
   if (only) {
     Line(to, QStringLiteral("usage: sendaro-cli [GLOBAL OPTION...] ") + only->name + QStringLiteral(" ..."));
     Usage(to, *only, "  ");
-    return;
+    return to;
   }
   Line(to, T(2420));
   Line(to, QString());
@@ -74,12 +94,23 @@ void CliHelp::print(std::FILE* to, const CliCommand* only) {
   Line(to, T(2431));
   Line(to, QString());
   Line(to, T(2432));
+  return to;
 }
 
-void CliHelp::printUsage(std::FILE* to) {
-  Line(to, T(2420).section(u'\n', 0, 1));
+QString CliHelp::usage() {
+  return T(2420).section(u'\n', 0, 1);
+}
+
+void CliHelp::printUsage(std::FILE* pTo) {
+  Write(pTo, usage() + QLatin1Char('\n'), "help");
 }
 
 void CliHelp::printVersion() {
-  std::printf("sendaro-cli %s\n", SENDARO_VERSION);
+  if (!CliMessage::json()) {
+    std::printf("sendaro-cli %s\n", SENDARO_VERSION);
+    return;
+  }
+  const QJsonObject version{{QStringLiteral("program"), QStringLiteral("sendaro-cli")},
+                            {QStringLiteral("version"), QStringLiteral(SENDARO_VERSION)}};
+  std::printf("%s\n", QJsonDocument(version).toJson(QJsonDocument::Compact).constData());
 }

@@ -112,3 +112,8 @@ bool CliInterrupt::sleepFor(std::chrono::milliseconds pTime) {
   std::unique_lock lock(gMutex);
   return !gWake.wait_for(lock, pTime, [] { return requested(); });
 }
+
+bool CliInterrupt::sleepUntil(std::chrono::steady_clock::time_point pWhen) {
+  std::unique_lock lock(gMutex);
+  return !gWake.wait_until(lock, pWhen, [] { return requested(); });
+}

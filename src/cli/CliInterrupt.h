@@ -38,6 +38,8 @@ class CliInterrupt {
   static int exitCode();
   // Sleeps for pTime or until a signal comes; false when a signal came.
   static bool sleepFor(std::chrono::milliseconds pTime);
+  // Sleeps until pWhen or until a signal comes; false when a signal came.
+  static bool sleepUntil(std::chrono::steady_clock::time_point pWhen);
 
   static constexpr std::chrono::milliseconds cGracePeriod{2000};
 };

@@ -89,7 +89,8 @@ int runSelective(CliContext& ctx, const QStringList& args) {
   QJsonArray frames;
   for (const CanMsg& m : result.foreignFrames) frames.append(LssSelectiveResult::FrameText(m));
   ctx.result(ResourceHandler.getResourceString(LssTexts::kSelectiveAnswered),
-             QJsonObject{{QStringLiteral("ok"), true},
+             QJsonObject{{QStringLiteral("node"), ctx.options().node},
+                         {QStringLiteral("ok"), true},
                          {QStringLiteral("lss"), QStringLiteral("selective")},
                          {QStringLiteral("wrongAnswers"), qint64(result.foreignCount)},
                          {QStringLiteral("wrongFrames"), frames}});

@@ -1,5 +1,6 @@
 #include "cli/CliMessage.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtGlobal>
@@ -48,12 +49,15 @@ void CliMessage::print(IPrompter::Kind pKind, const QString& pText) {
                           {QStringLiteral("text"), pText}});
 }
 
-void CliMessage::printError(int pExitCode, const QString& pText, int pResultCode, uint32_t pCode) {
+void CliMessage::printError(int pExitCode, const QString& pText, int pResultCode, uint32_t pCode,
+                            const QJsonObject& pAlso) {
   if (!gJson) {
     writeLine(pText.toLocal8Bit());
     return;
   }
-  QJsonObject error{{QStringLiteral("exitCode"), pExitCode}, {QStringLiteral("text"), pText}};
+  QJsonObject error = pAlso;
+  error.insert(QStringLiteral("exitCode"), pExitCode);
+  error.insert(QStringLiteral("text"), pText);
   error.insert(QStringLiteral("resultCode"), pResultCode >= 0 ? QJsonValue(pResultCode) : QJsonValue());
   const QString hex = Hex(pCode, 8);
   if (pResultCode == 1) error.insert(QStringLiteral("abortCode"), hex);
@@ -63,6 +67,14 @@ void CliMessage::printError(int pExitCode, const QString& pText, int pResultCode
 
 QString CliMessage::Hex(uint32_t pValue, int pDigits) {
   return QStringLiteral("0x") + QStringLiteral("%1").arg(pValue, pDigits, 16, QLatin1Char('0')).toUpper();
+}
+
+QString CliMessage::Time(std::chrono::system_clock::time_point pWhen) {
+  const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(pWhen.time_since_epoch()).count();
+  const qint64 seconds = us >= 0 ? us / 1000000 : (us - 999999) / 1000000;
+  const qint64 fraction = us - seconds * 1000000;
+  return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+         QStringLiteral(".%1Z").arg(fraction, 6, 10, QLatin1Char('0'));
 }
 
 void CliMessage::installQtMessageHandler() {

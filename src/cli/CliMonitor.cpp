@@ -1,5 +1,5 @@
-// monitor [--decode] [--count N] [--duration S]: a live listing of the bus in the candump log format, or
-// decoded as the monitor pane shows it.
+// monitor [--decode] [--filter ID:MASK,...] [--count N] [--duration S]: a live listing of the bus in the
+// candump log format, or decoded as the monitor pane shows it.
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -13,7 +13,9 @@
 #include "can/CanFrameText.h"
 #include "can/PcanDriver.h"
 #include "cli/CliCommand.h"
+#include "cli/CliFrameFilter.h"
 #include "cli/CliInterrupt.h"
+#include "cli/CliMessage.h"
 #include "cli/CliMonitorTap.h"
 #include "common/TResourceHandler.h"
 
@@ -29,19 +31,24 @@ void KeepBusRead(std::chrono::milliseconds pFor) {
 }
 
 QJsonObject FrameFields(const CliMonitorTap::Frame& f) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(f.when.time_since_epoch()).count();
-  return QJsonObject{
-      {QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs)},
-      {QStringLiteral("frame"), QString::fromLatin1(CanFrameText::Format(f.msg))},
-      {QStringLiteral("id"), qint64(f.msg.Id)},
-      {QStringLiteral("extended"), bool(f.msg.MsgType & MSGTYPE_EXTENDED)},
-      {QStringLiteral("remote"), bool(f.msg.MsgType & MSGTYPE_RTR)},
-      {QStringLiteral("direction"), QLatin1String(f.transmitted ? "T" : "R")},
-      {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
+  return QJsonObject{{QStringLiteral("time"), CliMessage::Time(f.when)},
+                     {QStringLiteral("frame"), QString::fromLatin1(CanFrameText::Format(f.msg))},
+                     {QStringLiteral("id"), qint64(f.msg.Id)},
+                     {QStringLiteral("extended"), bool(f.msg.MsgType & MSGTYPE_EXTENDED)},
+                     {QStringLiteral("remote"), bool(f.msg.MsgType & MSGTYPE_RTR)},
+                     {QStringLiteral("direction"), QLatin1String(f.transmitted ? "T" : "R")},
+                     {QStringLiteral("text"), CanFrameDecoder::Describe(f.msg)}};
 }
 
 int runMonitor(CliContext& ctx, QStringList args) {
   const bool decode = TakeFlag(args, QStringLiteral("--decode"));
+  const QString filterText = TakeOption(args, QStringLiteral("--filter"));
+  const QList<CliFrameFilter> filters =
+      filterText.isNull() ? QList<CliFrameFilter>() : CliFrameFilter::ParseList(filterText);
+  const auto shown = [&filters](const CanMsg& msg) {
+    return filters.isEmpty() || std::any_of(filters.begin(), filters.end(),
+                                            [&msg](const CliFrameFilter& f) { return f.passes(msg); });
+  };
   const QString countText = TakeOption(args, QStringLiteral("--count"));
   const QString durationText = TakeOption(args, QStringLiteral("--duration"));
   RequireNoMoreArgs(args);
@@ -71,6 +78,7 @@ int runMonitor(CliContext& ctx, QStringList args) {
     qint64 dropped = 0;
     for (const CliMonitorTap::Frame& f : tap.take(dropped)) {
       if (count != 0 && listed >= count) break;
+      if (!shown(f.msg)) continue;
       ++listed;
       const QString line =
           decode ? CanFrameDecoder::MonitorLine(f.msg, f.transmitted, f.when)
@@ -86,10 +94,11 @@ int runMonitor(CliContext& ctx, QStringList args) {
 const CliCommandRegistrar reg(
     QStringLiteral("monitor"),
     QStringLiteral(
-        "monitor [--decode] [--count N] [--duration S]\n"
+        "monitor [--decode] [--filter ID:MASK[,...]] [--count N] [--duration S]\n"
         "                              lists the frames on the bus as they pass (candump log\n"
         "                              format; --decode: described as the monitor pane does) until\n"
-        "                              N frames, S seconds or Ctrl-C (exit status 130)"),
+        "                              N frames, S seconds or Ctrl-C (exit status 130); --filter as\n"
+        "                              candump's (hex; ID~MASK inverted; any filter passes a frame)"),
     runMonitor);
 
 }  // namespace

@@ -71,12 +71,15 @@ int runODScan(CliContext& ctx, QStringList args) {
   if (rc == SDO_DRIVER_ERROR || rc == SDO_TIMEOUT)
     throw CliFailure(DeviceErrorText(rc, data, err, dmu.mNodeID), rc, rc == SDO_DRIVER_ERROR ? err : 0);
 
+  // The file is written as the page saves it, in the locale's format; stdout has the C locale's numbers
+  // whatever LANG says, so that a script reads them the same everywhere.
   const QLocale locale = QLocale::system();
+  const QLocale stdoutLocale = QLocale::c();
   const bool json = ctx.options().json;
-  QStringList lines{ODScanText::StartLine(QDateTime::currentDateTime(), locale), QString(),
-                    ODScanText::HeaderLine()};
+  const QDateTime started = QDateTime::currentDateTime();
+  QStringList lines{ODScanText::StartLine(started, locale), QString(), ODScanText::HeaderLine()};
   if (!json)
-    for (const QString& line : lines) ctx.out() << line << '\n';
+    ctx.out() << ODScanText::StartLine(started, stdoutLocale) << "\n\n" << ODScanText::HeaderLine() << '\n';
   ODScanner scanner(dmu, ctx.prompter());
   // A node answers every read, with a value or an abort: one that stops answering (unplugged, reset, its
   // bus broken) ends the scan there, as a failure.
@@ -88,9 +91,8 @@ int runODScan(CliContext& ctx, QStringList args) {
       return;
     }
     if (!e.answered() && !aborts) return;
-    const QString line = ODScanText::EntryLine(e, dmu.mNodeID, locale);
-    lines << line;
-    ctx.result(line, EntryFields(e, dmu.mNodeID));
+    lines << ODScanText::EntryLine(e, dmu.mNodeID, locale);
+    ctx.result(ODScanText::EntryLine(e, dmu.mNodeID, stdoutLocale), EntryFields(e, dmu.mNodeID));
   };
   const QList<ODScanEntry> entries = scanner.Scan(*ranges);
   if (lost) {
@@ -101,8 +103,9 @@ int runODScan(CliContext& ctx, QStringList args) {
         text + QLatin1Char('\n') + DeviceErrorText(lost->result, lost->data, lost->canErr, dmu.mNodeID),
         lost->result, lost->result == SDO_DRIVER_ERROR ? lost->canErr : 0);
   }
-  lines << ODScanText::EndLine(QDateTime::currentDateTime(), locale);
-  if (!json) ctx.out() << lines.last() << '\n';
+  const QDateTime ended = QDateTime::currentDateTime();
+  lines << ODScanText::EndLine(ended, locale);
+  if (!json) ctx.out() << ODScanText::EndLine(ended, stdoutLocale) << '\n';
   ctx.out().flush();
 
   QString error;

@@ -30,7 +30,7 @@ QString TypeText(uint8_t type) {
   return QString::number(type);
 }
 
-void Report(CliContext& ctx, tCANopenDMU& dmu) {
+void Report(CliContext& ctx, tCANopenDMU& dmu, bool written = false) {
   const uint8_t type = dmu.TransmissionType();
   QString text = T(1220) + QStringLiteral(": ") + TypeText(type) + QLatin1Char('\n') + T(1221) +
                  QStringLiteral(": %1 ms").arg(dmu.EventTimer());
@@ -41,11 +41,13 @@ void Report(CliContext& ctx, tCANopenDMU& dmu) {
     text += QLatin1Char('\n') + T(61) + QStringLiteral(": ") + T(dmu.AutoOperational() ? 1230 : 1231);
     fields.insert(QStringLiteral("autoOperational"), dmu.AutoOperational());
   }
+  if (written) fields.insert(QStringLiteral("ok"), true);
   ctx.result(text, fields);
 }
 
 [[noreturn]] void Refused(tCANopenDMU& dmu, uint8_t rc, uint32_t err) {
-  throw CliFailure(T(142) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err));
+  throw CliFailure::Device(T(142) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err),
+                           rc, dmu.LastAnswerData(), err);
 }
 
 int runPdo(CliContext& ctx, QStringList args) {
@@ -86,10 +88,13 @@ int runPdo(CliContext& ctx, QStringList args) {
   }
   rc = dmu.StoreParameters(err);
   if (rc != SDO_OK)
-    throw CliFailure(T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err));
+    throw CliFailure::Device(
+        T(147) + QLatin1Char('\n') + dmu.DecodeErrorMessage(rc, dmu.LastAnswerData(), err), rc,
+        dmu.LastAnswerData(), err);
   if (const uint32_t nmt = dmu.ResetNode(); nmt != 0)
-    throw CliFailure(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt));
-  Report(ctx, dmu);
+    throw CliFailure::Device(T(144) + QLatin1Char('\n') + tCANopenPEAK::DecodePEAKError(nmt),
+                             SDO_DRIVER_ERROR, 0, nmt);
+  Report(ctx, dmu, true);
   return 0;
 }
 

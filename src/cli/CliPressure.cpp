@@ -7,7 +7,9 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "cli/CliInterrupt.h"
+#include "cli/CliMessage.h"
 #include "device/DMUTypes.h"
+#include "device/DeviceErrorText.h"
 #include "device/DeviceInfo.h"
 
 namespace {
@@ -33,13 +35,16 @@ int runPressure(CliContext& ctx, QStringList args) {
       dmu.PhysicalUnitIsPressure() ? QString::fromLatin1(kPressureUnits[unit].name) : dmu.PhysicalUnit();
 
   CliInterrupt::setPolled(true);
+  // --interval is a period: sample i starts at start + i x interval; one that is late (a slow answer
+  // before it) starts at once, and the next ones keep their planned times.
+  const auto start = std::chrono::steady_clock::now();
   for (qint64 i = 0; count == 0 || i < count; ++i) {
-    if (i > 0 && !CliInterrupt::sleepFor(std::chrono::milliseconds(interval))) break;
+    if (i > 0 && !CliInterrupt::sleepUntil(start + i * std::chrono::milliseconds(interval))) break;
     if (CliInterrupt::requested()) break;
     double value = 0.0;
     uint32_t err = 0;
     const uint8_t rc = dmu.GetPressureValueInBar(value, err);
-    const QDateTime taken = QDateTime::currentDateTimeUtc();
+    const auto taken = std::chrono::system_clock::now();
     switch (rc) {
       case SDO_OK: {
         dmu.setPressureValueInBar(value);
@@ -48,11 +53,13 @@ int runPressure(CliContext& ctx, QStringList args) {
         const QString text = DeviceInfo::FixedText(shown, digits, QLocale::c());
         ctx.result(text + QLatin1Char(' ') + shownUnit,
                    QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
-                               {QStringLiteral("time"), taken.toString(Qt::ISODateWithMs)},
+                               {QStringLiteral("time"), CliMessage::Time(taken)},
                                {QStringLiteral("value"), shown},
                                {QStringLiteral("unit"), shownUnit},
                                {QStringLiteral("text"), text},
-                               {QStringLiteral("bar"), value}});
+                               // bar is a pressure's: a force or a mass has none
+                               {QStringLiteral("bar"),
+                                dmu.PhysicalUnitIsPressure() ? QJsonValue(value) : QJsonValue()}});
         break;
       }
       case SDO_ABORT:
@@ -60,7 +67,7 @@ int runPressure(CliContext& ctx, QStringList args) {
       case SDO_DRIVER_ERROR:
         throw CliFailure(tCANopenPEAK::DecodePEAKError(err), rc, err);
       default:
-        throw CliFailure(QStringLiteral("Timeout"), rc);
+        throw CliFailure(DeviceErrorText(rc, 0, err, dmu.mNodeID), rc);
     }
   }
   return CliInterrupt::exitCode();
@@ -68,7 +75,9 @@ int runPressure(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar reg(
     QStringLiteral("pressure"),
-    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted"),
+    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted\n"
+                   "                              --interval is the period (default 500): a sample starts\n"
+                   "                              every MS ms, a late answer delays only its own sample"),
     runPressure);
 
 }  // namespace

@@ -25,9 +25,14 @@ int runSimServe(CliContext& ctx, QStringList args) {
   if (args.isEmpty() || args.takeFirst() != QLatin1String("serve"))
     throw CliUsageError(QStringLiteral("sim needs serve"));
   QString channel = TakeOption(args, QStringLiteral("--channel"), QString());
-  if (channel.isEmpty())
-    channel = ctx.options().channel == QLatin1String("sim") ? QStringLiteral("virtualcan:can0")
-                                                            : ctx.options().channel;
+  // Without its own --channel: a Qt CAN channel given by the global --channel, else virtualcan:can0 (never
+  // the settings file's channel, which names the bus of a real adapter).
+  if (channel.isEmpty()) {
+    const CliGlobalOptions& global = ctx.options();
+    const bool given = global.channelSource == CliGlobalOptions::ChannelSource::Option &&
+                       !global.channel.startsWith(QLatin1String("sim"));
+    channel = given ? global.channel : QStringLiteral("virtualcan:can0");
+  }
   const QString devices = TakeOption(args, QStringLiteral("--devices"));
   RequireNoMoreArgs(args);
   const qsizetype colon = channel.indexOf(u':');

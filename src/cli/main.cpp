@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   ResourceHandler.mLanguageId = QLocale::system().language() == QLocale::German ? 0 : 1;
   CliInterrupt::install();
   const QStringList all = app.arguments().mid(1);
-  CliMessage::setJson(all.contains(QStringLiteral("--json")));
+  CliMessage::setJson(all.mid(0, all.indexOf(QStringLiteral("--"))).contains(QStringLiteral("--json")));
   CliMessage::installQtMessageHandler();
 
   const CliCommand* command = nullptr;
@@ -62,8 +62,16 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (line.command.isEmpty()) {
-      CliHelp::print(line.help ? stdout : stderr);
-      return line.help ? 0 : 2;
+      if (line.help) {
+        CliHelp::print(stdout);
+        return 0;
+      }
+      // Without a command: the whole help for people, one error object under --json.
+      if (!CliMessage::json()) {
+        CliHelp::print(stderr);
+        return 2;
+      }
+      throw CliUsageError(ResourceHandler.getResourceString(2444).arg(CliHelp::usage()));
     }
     command = CliCommandRegistrar::find(line.command);
     if (!command) throw CliUsageError(QStringLiteral("unknown command \"%1\"").arg(line.command));

@@ -37,7 +37,7 @@ class IPrompter {
       case Kind::Plain:
         break;
     }
-    return "message";
+    return "information";  // a plain text is a note like any other
   }
 
   // Shows a message with the given buttons and returns the button chosen.

@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "CliTestSupport.h"
 #include "firmware/BootloaderTestSupport.h"
@@ -72,6 +74,9 @@ TEST(CliEveryCommand, AnEmptyValueIsAUsageError) {
       {"sim", "serve", "--channel", ""},
       {"monitor", "--count", ""},
       {"monitor", "--duration", ""},
+      {"monitor", "--filter", ""},
+      {"wait-node", "--timeout", ""},
+      {"sdo", "read", "--list", ""},
   };
   for (const QStringList& args : cases) {
     const std::string what = args.join(QLatin1Char(' ')).toStdString();
@@ -88,7 +93,10 @@ TEST(CliEveryCommand, AnEmptyValueIsAUsageError) {
   }
 }
 
-TEST(CliEveryCommand, JsonOnBothStreamsAndANodeInEveryDeviceResult) {
+// The JSON contract of the README over every command form: both streams parse line by line, each object on
+// stdout has exactly one of the documented key sets, an acting command ends with "ok": true, times are
+// ISO 8601 with microseconds, and a failure carries its codes.
+TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
   QTemporaryDir dir;
   const auto image = TestFirmware();
   const QString hex = dir.filePath("fw.hex");
@@ -96,65 +104,142 @@ TEST(CliEveryCommand, JsonOnBothStreamsAndANodeInEveryDeviceResult) {
   const QString dump = dir.filePath("dump.mch");
   ASSERT_EQ(RunCli({"--channel", kBus, "eeprom", "read", "--out", dump}).exitCode, 0);
 
+  using Keys = QStringList;
+  const Keys sdoRead{"node", "index", "subindex", "hex", "uint32", "int32", "float", "string"};
   const struct {
     QStringList args;
     int exitCode;
-    bool deviceResult;  // every object on stdout carries "node"
+    QList<Keys> keys;     // the key sets an object on stdout may have
+    bool acts;            // the last object on stdout carries "ok": true
+    bool device = false;  // a failure is a failed device access, with its result code
   } cases[] = {
-      {{"scan", "--scan-timeout", "1000"}, 0, true},  // present nodes answer well within it
-      {{"info"}, 0, true},
-      {{"pressure", "--count", "2", "--interval", "0"}, 0, true},
-      {{"sdo", "read", "1018", "1"}, 0, true},
-      {{"sdo", "write", "1017", "0", "0"}, 0, true},
-      {{"nmt", "start"}, 0, true},
-      {{"--node", "0", "nmt", "preop"}, 0, true},
-      {{"store"}, 0, true},
-      {{"restore"}, 0, true},
-      {{"config"}, 0, true},
-      {{"config", "--bitrate", "4"}, 0, true},
-      {{"pdo"}, 0, true},
-      {{"--node", "2", "filter"}, 0, true},
-      {{"--node", "2", "filter", "--on"}, 0, true},
-      {{"offset"}, 0, true},
-      {{"offset", "0.1"}, 0, true},
-      {{"zero"}, 0, true},
-      {{"dates"}, 0, true},
-      {{"adjust-reset"}, 0, true},
-      {{"hex", hex}, 0, false},
-      {{"hex", hex, "--listing", "--bin", dir.filePath("fw.bin")}, 0, false},
-      {{"flash", hex}, 0, true},
-      {{"eeprom", "read", "--out", dir.filePath("out.mch")}, 0, true},
-      {{"eeprom", "write", dump}, 0, true},
-      {{"eeprom", "write-list", "C0=5A"}, 0, true},
+      {{"scan", "--scan-timeout", "1000"},  // present nodes answer well within it
+       0,
+       {{"node", "type", "range", "serialNumber", "productCode"}},
+       false},
+      {{"info"},
+       0,
+       {{"node", "vendor", "type", "found", "productCode", "serialNumber", "revision", "unit",
+         "unitIsPressure", "rangeStart", "rangeEnd", "range", "rangeStartBar", "rangeEndBar"}},
+       false},
+      {{"wait-node", "--timeout", "5"}, 0, {{"node", "ok", "vendorId"}}, true},
+      {{"pressure", "--count", "2", "--interval", "0"},
+       0,
+       {{"node", "time", "value", "unit", "text", "bar"}},
+       false},
+      {{"sdo", "read", "1018", "1"}, 0, {sdoRead}, false},
+      {{"sdo", "read", "1018", "1", "1018", "2"}, 0, {sdoRead}, false},
+      {{"sdo", "read", "1018", "1", "5FFF", "0"}, 1, {sdoRead}, false, true},
+      {{"sdo", "write", "1017", "0", "0"}, 0, {{"node", "index", "subindex", "hex", "ok"}}, true},
+      {{"nmt", "start"}, 0, {{"node", "ok", "nmt"}}, true},
+      {{"--node", "0", "nmt", "preop"}, 0, {{"node", "ok", "nmt"}}, true},
+      {{"store"}, 0, {{"node", "ok", "text"}}, true},
+      {{"restore"}, 0, {{"node", "ok", "text"}}, true},
+      {{"config"}, 0, {{"node", "bitrate", "bitrateText"}}, false},
+      {{"config", "--bitrate", "4"}, 0, {{"node", "bitrate", "bitrateText", "ok"}}, true},
+      {{"pdo"}, 0, {{"node", "transmissionType", "eventTimerMs", "autoOperational"}}, false},
+      {{"pdo", "--event-timer", "500"},
+       0,
+       {{"node", "transmissionType", "eventTimerMs", "autoOperational", "ok"}},
+       true},
+      {{"--node", "2", "filter"}, 0, {{"node", "on", "cutoffHz"}}, false},
+      {{"--node", "2", "filter", "--on"}, 0, {{"node", "on", "cutoffHz", "ok"}}, true},
+      {{"offset"}, 0, {{"node", "value", "unit", "text"}}, false},
+      {{"offset", "0.1"}, 0, {{"node", "ok", "value", "unit", "stored"}}, true},
+      {{"zero"}, 0, {{"node", "ok", "stored"}}, true},
+      {{"dates"}, 0, {{"node", "last", "next", "day"}, {"node", "last", "day"}}, false},
+      {{"adjust-reset"}, 0, {{"node", "ok"}}, true},
+      {{"hex", hex}, 0, {{"file", "bytes", "firstByte"}}, false},
+      {{"hex", hex, "--listing", "--bin", dir.filePath("fw.bin")},
+       0,
+       {{"address", "byte"}, {"file", "bytes", "firstByte", "bin"}},
+       false},
+      {{"flash", hex}, 0, {{"node", "time", "text"}, {"node", "ok"}}, true},
+      {{"eeprom", "read", "--out", dir.filePath("out.mch")}, 0, {{"node", "cell", "value", "text"}}, false},
+      {{"eeprom", "write", dump}, 0, {{"node", "ok", "written", "cells"}}, true},
+      {{"eeprom", "write-list", "C0=5A"}, 0, {{"node", "ok", "written"}}, true},
       {{"odscan", "--ranges", "1000-1018", "--aborts", "--out", dir.filePath("s.txt"), "--eds",
         dir.filePath("s.eds")},
        0,
+       {{"node", "index", "subindex", "size", "hex", "uint32", "int32", "float", "string"},
+        {"node", "index", "subindex", "resultCode", "abortCode", "text"}},
+       false},
+      {{"diag", "--out", dir.filePath("diag.txt")}, 0, {{"node", "ok", "file", "lines"}}, true},
+      {{"lss", "identity"},
+       0,
+       {{"node", "vendorId", "productCode", "revisionNumber", "serialNumber"}},
+       false},
+      {{"lss", "global", "operation"}, 0, {{"node", "ok", "lss", "mode"}}, true},
+      {{"--channel", "sim:1=TXB,serial=3000000000", "lss", "selective", "741", "2100", "65541", "$B2D05E00"},
+       0,
+       {{"node", "ok", "lss", "wrongAnswers", "wrongFrames"}},
        true},
-      {{"diag", "--out", dir.filePath("diag.txt")}, 0, true},
-      {{"lss", "identity"}, 0, true},
-      {{"lss", "global", "operation"}, 0, true},
-      {{"can", "send", "123#1122"}, 0, false},
-      {{"can", "status"}, 0, false},
-      {{"--node", "3", "j1939-service"}, 0, true},
-      {{"lanter"}, 1, true},
-      {{"--node", "9", "--timeout", "20", "info"}, 1, true},
-      {{"--channel", "sim:7=FOREIGN", "scan", "--from", "1", "--to", "3", "--scan-timeout", "20"}, 1, true},
-      {{"monitor", "--count", "3", "--duration", "0.3"}, 0, false},
+      {{"can", "send", "123#1122"}, 0, {{"ok", "frame"}}, true},
+      {{"can", "status"}, 0, {{"status", "text"}}, false},
+      {{"--node", "3", "j1939-service"}, 0, {{"node", "hex", "uint32"}}, false},
+      {{"lanter"}, 1, {{"node", "ok", "lines"}}, false},
+      {{"--node", "9", "--timeout", "20", "info"}, 1, {}, false, true},
+      {{"--node", "9", "--timeout", "20", "sdo", "read", "1018", "1"}, 1, {}, false, true},
+      {{"--node", "9", "--timeout", "20", "wait-node", "--timeout", "1"}, 1, {}, false, true},
+      {{"--channel", "sim:7=FOREIGN", "scan", "--from", "1", "--to", "3", "--scan-timeout", "20"},
+       1,
+       {},
+       false},
+      {{"monitor", "--count", "3", "--duration", "0.3"},
+       0,
+       {{"time", "frame", "id", "extended", "remote", "direction", "text"}},
+       false},
+      {{"--help"}, 0, {{"help"}}, false},
+      {{"sdo", "--help"}, 0, {{"help"}}, false},
+      {{"-h"}, 0, {{"help"}}, false},
+      {{"--version"}, 0, {{"program", "version"}}, false},
+      {{}, 2, {}, false},
+      {{"frobnicate"}, 2, {}, false},
   };
+  const QRegularExpression isoTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$"));
   for (const auto& c : cases) {
     const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
     const CliRun r = RunCli(QStringList{"--json", "--lang", "de", "--channel", kBus} + c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
-    for (const QJsonObject& o : JsonLines(r.out, what)) {
-      if (c.deviceResult) {
-        EXPECT_TRUE(o.contains("node")) << what << ": " << QJsonDocument(o).toJson().toStdString();
+    const auto out = JsonLines(r.out, what);
+    for (const QJsonObject& o : out) {
+      Keys keys = o.keys();
+      keys.sort();
+      const bool documented = std::any_of(c.keys.begin(), c.keys.end(), [&keys](Keys k) {
+        k.sort();
+        return k == keys;
+      });
+      EXPECT_TRUE(documented) << what << ": "
+                              << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+      if (o.contains("time")) {
+        EXPECT_TRUE(isoTime.match(o["time"].toString()).hasMatch())
+            << what << ": " << o["time"].toString().toStdString();
       }
     }
+    if (c.acts && c.exitCode == 0) {
+      ASSERT_FALSE(out.isEmpty()) << what;
+      EXPECT_EQ(out.last()["ok"], QJsonValue(true)) << what;
+    }
     const auto err = JsonLines(r.err, what);
+    for (const QJsonObject& e : err) {
+      if (!e.contains("exitCode")) continue;
+      EXPECT_TRUE(e.contains("resultCode") && e.contains("text")) << what;
+      if (e["resultCode"].toInt() == 1) {
+        EXPECT_TRUE(e.contains("abortCode")) << what;
+      }
+      if (e["resultCode"].toInt() == 2) {
+        EXPECT_TRUE(e.contains("driverCode")) << what;
+      }
+      if (c.device) {
+        EXPECT_FALSE(e["resultCode"].isNull())
+            << what << ": " << QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString();
+      }
+    }
     if (c.exitCode != 0) {
       ASSERT_FALSE(err.isEmpty()) << what;
-      EXPECT_EQ(err.last()["exitCode"].toInt(), c.exitCode) << what;
-      EXPECT_FALSE(err.last()["text"].toString().isEmpty()) << what;
+      EXPECT_TRUE(std::any_of(err.begin(), err.end(), [&c](const QJsonObject& e) {
+        return e["exitCode"].toInt() == c.exitCode && !e["text"].toString().isEmpty();
+      })) << what;
     }
   }
 }

@@ -12,21 +12,7 @@ namespace {
 
 // Runs sendaro-cli without the fixed waits of the firmware update.
 CliRun RunCliFast(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), args);
-  CliRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
+  return RunCli(args, 30000, {}, FastEnvironment());
 }
 
 class CliFirmware : public ::testing::Test {

@@ -16,21 +16,7 @@
 namespace {
 
 CliRun RunJson(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), QStringList{"--json", "--lang", "en"} + args);
-  CliRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+  return RunCli(QStringList{"--json", "--lang", "en"} + args, 30000, {}, FastEnvironment());
 }
 
 // Every non-empty line as a JSON object; a line that is not one fails the test.
@@ -189,7 +175,12 @@ TEST(CliJson, FailuresAreOneObjectOnStderr) {
        "",
        ""},
       {{"--node", "9", "--timeout", "20", "info"}, 1, 3, "Can\u00B4t find node with ID 9", "", ""},
-      {{"sdo", "read"}, 2, QJsonValue(), "sendaro-cli: wrong number of arguments", "", ""},
+      {{"sdo", "read"},
+       2,
+       QJsonValue(),
+       "sendaro-cli: wrong number of arguments: sdo read takes INDEX SUB pairs",
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     const CliRun r = RunJson(QStringList{"--channel", "sim:7=FOREIGN"} + c.args);

@@ -101,7 +101,7 @@ TEST(CliSettings, RefusedWriteExitsWithTheDevicesText) {
   env.insert("XDG_DATA_HOME", home.path());
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"),
-          {"--lang", "en", "--node", "3", "config", "--node-id", "9"});
+          {"--lang", "en", "--channel", "sim", "--node", "3", "config", "--node-id", "9"});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_EQ(p.exitCode(), 1);
   const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();

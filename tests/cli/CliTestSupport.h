@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <algorithm>
 
 // Runs sendaro-cli with the given arguments and collects what it prints.
 struct CliRun {
@@ -12,8 +14,11 @@ struct CliRun {
   QString err;
 };
 
-inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000, const QByteArray& input = {}) {
+// Runs sendaro-cli exactly as given, in the environment env (the test's own when empty).
+inline CliRun RunCliAsGiven(const QStringList& args, int timeoutMs = 20000, const QByteArray& input = {},
+                            const QProcessEnvironment& env = {}) {
   QProcess p;
+  if (!env.isEmpty()) p.setProcessEnvironment(env);
   p.start(QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli"), args);
   if (!input.isNull()) {
     p.write(input);
@@ -30,6 +35,22 @@ inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000, const QByte
   r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
   r.err = QString::fromLocal8Bit(p.readAllStandardError());
   return r;
+}
+
+// Runs sendaro-cli on the built-in simulation: "--channel sim" goes first unless args choose a channel.
+inline CliRun RunCli(const QStringList& args, int timeoutMs = 20000, const QByteArray& input = {},
+                     const QProcessEnvironment& env = {}) {
+  const bool chosen = std::any_of(args.begin(), args.end(), [](const QString& a) {
+    return a == QLatin1String("--channel") || a.startsWith(QLatin1String("--channel="));
+  });
+  return RunCliAsGiven(chosen ? args : QStringList{"--channel", "sim"} + args, timeoutMs, input, env);
+}
+
+// The test's environment without the fixed waits of the firmware update and the resets.
+inline QProcessEnvironment FastEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SENDARO_DELAY_SCALE"), QStringLiteral("0"));
+  return env;
 }
 
 // A channel of Qt's virtual bus on a port that is free now, so that tests running side by side keep apart.
