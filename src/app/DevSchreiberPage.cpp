@@ -4,9 +4,12 @@
 #include <QChartView>
 #include <QCursor>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineSeries>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolTip>
@@ -14,11 +17,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SchreiberTableModel.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "common/tNiceScale.h"
-#include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevSchreiberPage.h"
@@ -40,18 +43,7 @@ void Apply(QValueAxis* pAxis, const tNiceScale& pScale) {
 }  // namespace
 
 QString DevSchreiberPage::StampText(const QDateTime& pTime) {
-  const QLocale locale = QLocale::system();
-  // The long time format without the time zone, its seconds with milliseconds.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  timeFormat = timeFormat.trimmed();
-  const QString milliseconds = QStringLiteral("ss'%1'zzz").arg(locale.decimalPoint());
-  if (timeFormat.contains(QLatin1String("ss")))
-    timeFormat.replace(QLatin1String("ss"), milliseconds);
-  else
-    timeFormat += QLatin1Char(' ') + milliseconds;
-  return locale.toString(pTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(pTime.time(), timeFormat);
+  return SchreiberTableModel::StampText(pTime);
 }
 
 DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
@@ -63,7 +55,19 @@ DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJob
       mJobs(pJobs),
       mTimer(pTimerSchreiber) {
   mUi->setupUi(this);
-  mUi->MemoSchreiber->setMaximumBlockCount(kMaxTableLines);
+  mTable = new SchreiberTableModel(this);
+  QTableView* table = mUi->TableSchreiber;
+  table->setModel(mTable);
+  // Rows of one height: the view computes where a row is instead of measuring each one.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->hide();
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setShowGrid(false);
+  table->setWordWrap(false);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   auto* chart = new QChart;
   chart->setLocalizeNumbers(true);
@@ -157,13 +161,12 @@ void DevSchreiberPage::TimerSchreiberTimer() {
       [this, s, now] {
         if (s->cancelled) return;
         if (!s->ok) {
-          AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
+          AppendSample(now, nullptr, s->failure);
           return;
         }
         AddPoint(now, s->value, s->stamp);
         const double bar = tCANopenDMU::ConvertBarToUnit(kUnitBarIndex, s->value);
-        AppendLine(s->stamp + QLatin1Char('\t') +
-                   DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
+        AppendSample(now, &bar, {});
       });
 }
 
@@ -193,8 +196,14 @@ void DevSchreiberPage::ScaleAxes() {
   Apply(mAxisY, tNiceScale::For(lo->y(), hi->y(), kMaxTicks));
 }
 
-void DevSchreiberPage::AppendLine(const QString& pLine) {
-  mUi->MemoSchreiber->appendPlainText(pLine);
+void DevSchreiberPage::AppendSample(const QDateTime& pTime, const double* pBar, const QString& pFailure) {
+  QScrollBar* bar = mUi->TableSchreiber->verticalScrollBar();
+  const bool following = bar->value() == bar->maximum();
+  if (pBar)
+    mTable->AddValue(pTime, *pBar, mDMU.GetDisplayDigits(kUnitBarIndex));
+  else
+    mTable->AddFailure(pTime, pFailure);
+  if (following) mUi->TableSchreiber->scrollToBottom();
 }
 
 void DevSchreiberPage::ShowPointLabel(const QPointF& pPoint, bool pState) {
@@ -223,13 +232,22 @@ void DevSchreiberPage::ToolButtonSaveSchreiberClick() {
   const QString file = mPrompter.saveFileName(T(1216), T(1217));
   if (file.isEmpty()) return;  // cancelled
   QSaveFile out(file);
-  const QStringList lines = mUi->MemoSchreiber->toPlainText().split(QLatin1Char('\n'));
-  const int count = mUi->MemoSchreiber->document()->isEmpty() ? 0 : int(lines.size());
+  qsizetype count = 0;
   bool ok = out.open(QIODevice::WriteOnly);
   if (ok) {
     QTextStream stream(&out);
     stream.setEncoding(QStringConverter::System);
-    for (int i = 0; i < count; ++i) stream << lines[i] << "\r\n";
+    for (qsizetype row = 0; row < mTable->Count() && stream.status() == QTextStream::Ok; ++row) {
+      // As a plain text document gives it: a text of several lines (a failure's explanation) as those
+      // lines, a no-break space as a space.
+      QString text = mTable->Line(row);
+      text.replace(QChar::Nbsp, QLatin1Char(' '))
+          .replace(QChar::LineSeparator, QLatin1Char('\n'))
+          .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+      const QStringList lines = text.split(QLatin1Char('\n'));
+      for (const QString& line : lines) stream << line << "\r\n";
+      count += lines.size();
+    }
     stream.flush();
     ok = stream.status() == QTextStream::Ok && out.commit();
   }

@@ -9,6 +9,7 @@
 
 #include "DevSchreiberPage.h"
 #include "GuiFixture.h"
+#include "SchreiberTableModel.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
 #include "TTabEntwicklung.h"
@@ -21,9 +22,11 @@ namespace {
 class SchreiberPageTest : public GuiFixture {
  protected:
   DevSchreiberPage& Page() { return *mWindow->TabSheetSchreiber; }
+  // The table's rows as lines of the saved file.
   QStringList Lines() {
-    const QString text = Page().ui().MemoSchreiber->toPlainText();
-    return text.isEmpty() ? QStringList{} : text.split(u'\n');
+    QStringList lines;
+    for (qsizetype row = 0; row < Page().Table().Count(); ++row) lines << Page().Table().Line(row);
+    return lines;
   }
   sim::SimCanOpenNode* Node(int id) { return sim::Simulation::instance().node(uint8_t(id)); }
   sim::SimTransmitter* Transmitter(int id) { return dynamic_cast<sim::SimTransmitter*>(Node(id)); }
@@ -218,9 +221,9 @@ TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   EXPECT_TRUE(w.ui.PageControl->isHidden());
 }
 
-TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
+// The chart keeps the newest points; the table keeps every sample, and Save writes them all.
+TEST_F(SchreiberPageTest, ChartIsBoundedAndTheTableKeepsEverySample) {
   Connected(1);
-  EXPECT_EQ(Page().ui().MemoSchreiber->maximumBlockCount(), DevSchreiberPage::kMaxTableLines);
   const int extra = 25;
   for (int i = 0; i < DevSchreiberPage::kMaxChartPoints + extra; ++i) Sample(i * 1000, i % 10);
   auto* series = Page().Series1();
@@ -229,7 +232,19 @@ TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
   EXPECT_EQ(series->at(series->count() - 1).x(), double(DevSchreiberPage::kMaxChartPoints + extra - 1));
   EXPECT_LE(Page().AxisX()->min(), series->at(0).x()) << "the x axis follows the points kept";
   EXPECT_GE(Page().AxisX()->max(), series->at(series->count() - 1).x());
-  EXPECT_EQ(Page().PointLabel(series->count() - 1), Lines().last().split(u'\t').first());
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), DevSchreiberPage::kMaxChartPoints + extra);
+  EXPECT_EQ(Page().PointLabel(series->count() - 1), lines.last().split(u'\t').first());
+  EXPECT_EQ(Page().ui().TableSchreiber->model()->rowCount(), lines.size()) << "the view shows the record";
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("all.txt"));
+  mPrompter.mFiles << file;
+  Page().ToolButtonSaveSchreiberClick();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+      << "the first samples too, long gone from the chart";
 }
 
 TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
