@@ -114,8 +114,7 @@ uint32_t QtCanChannel::close() {
            runLoopUntil(deadline, Until::Written)) {
     }
     if (mDevice->state() == QCanBusDevice::ConnectedState) mDevice->disconnectDevice();
-    while (mDevice->state() != QCanBusDevice::UnconnectedState &&
-           runLoopUntil(deadline, Until::StateChanged)) {
+    while (mDevice->state() == QCanBusDevice::ClosingState && runLoopUntil(deadline, Until::StateChanged)) {
     }
     mDevice.reset();
   }
