@@ -8,6 +8,7 @@
 //   sendaro_gui_stall_bench [FILTER]     (QT_QPA_PLATFORM=offscreen)
 
 #include <QApplication>
+#include <QLineSeries>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>

@@ -54,8 +54,7 @@ QDateTime SchreiberTableModel::Time(qsizetype pRow) const {
   const auto next = std::upper_bound(mOffsets.begin(), mOffsets.end(), pRow,
                                      [](qsizetype row, const auto& entry) { return row < entry.first; });
   const int offset = next == mOffsets.begin() ? 0 : std::prev(next)->second;
-  return QDateTime::fromMSecsSinceEpoch(mSamples[size_t(pRow)].msecs,
-                                        QTimeZone::fromSecondsAheadOfUtc(offset));
+  return QDateTime::fromMSecsSinceEpoch(mSamples[size_t(pRow)].msecs, QTimeZone(offset));
 }
 
 QString SchreiberTableModel::Stamp(qsizetype pRow) const {

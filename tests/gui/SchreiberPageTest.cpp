@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QValueAxis>
 
 #include "DevSchreiberPage.h"
@@ -291,6 +292,47 @@ TEST_F(SchreiberPageTest, ATickDuringASlowExchangeIsRecordedAfterIt) {
   EXPECT_NEAR(w.mDMU->PressureValueInBar(), 6.0, 1e-3);
   EXPECT_EQ(Lines().size(), 1);
   EXPECT_EQ(Page().Series1()->count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each row shows the moment it was taken at, in the offset from UTC of that moment (a recording through
+// the change to summer time keeps both), and its own value or failure text.
+TEST(SchreiberTableModelTest, RowsShowTheirOwnMomentAndText) {
+  const QDateTime winter(QDate(2024, 3, 31), QTime(1, 59, 59, 900), QTimeZone(3600));
+  const QDateTime summer = winter.addMSecs(200).toTimeZone(QTimeZone(7200));
+  const struct {
+    QDateTime time;
+    double value;
+    int digits;
+    QString failure;
+  } rows[] = {
+      {winter, 1.25, 2, {}},
+      {summer, 0, 0, QStringLiteral("no answer")},
+      {summer.addMSecs(100), 2.5, 3, {}},
+      {summer.addMSecs(200), 0, 0, QStringLiteral("aborted")},
+      {summer.addMSecs(300), 0, 0, QStringLiteral("no answer")},
+  };
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  SchreiberTableModel model;
+  for (const auto& r : rows) {
+    if (r.failure.isEmpty())
+      model.AddValue(r.time, r.value, r.digits);
+    else
+      model.AddFailure(r.time, r.failure);
+  }
+  ASSERT_EQ(model.Count(), qsizetype(std::size(rows)));
+  for (qsizetype i = 0; i < model.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(model.Stamp(i), SchreiberTableModel::StampText(rows[i].time));
+    EXPECT_EQ(model.data(model.index(int(i), 0)).toString(), model.Stamp(i));
+    EXPECT_EQ(model.Line(i), model.Stamp(i) + QLatin1Char('\t') + model.Text(i));
+    EXPECT_EQ(model.Text(i), rows[i].failure.isEmpty() ? locale.toString(rows[i].value, 'f', rows[i].digits)
+                                                       : rows[i].failure);
+  }
 }
 
 }  // namespace
