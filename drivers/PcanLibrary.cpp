@@ -26,9 +26,12 @@ struct LibraryState {
   std::mutex channelMutex;
 };
 
+// Never destroyed: at the process's exit the static objects of this library may go before the caller has
+// stopped its bus thread, and a channel torn down under a running read (on another thread than the one
+// that opened it) corrupts memory. The system reclaims the channel with the process.
 LibraryState& state() {
-  static LibraryState s;
-  return s;
+  static LibraryState* s = new LibraryState;
+  return *s;
 }
 
 uint32_t initChannel(uint16_t btr) {

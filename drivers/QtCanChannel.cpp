@@ -10,6 +10,13 @@
 #include "drivers/SocketCanState.h"
 #include "sim/CanFrameConversion.h"
 
+namespace {
+
+// The longest wait for a plugin to connect, or to write what it queues and disconnect.
+constexpr auto kStateChangeLimit = std::chrono::milliseconds(1000);
+
+}  // namespace
+
 QtCanChannel::QtCanChannel(const QString& plugin, const QString& interfaceName)
     : mPlugin(plugin), mInterface(interfaceName) {}
 
@@ -34,8 +41,10 @@ bool QtCanChannel::connectAt(uint32_t bitRate, bool setBitRate) {
     mDevice.reset();
     return false;
   }
-  // Some plugins connect asynchronously: give them a moment.
-  for (int i = 0; i < 50 && mDevice->state() == QCanBusDevice::ConnectingState; ++i) runLoop(20, Until::Time);
+  // Some plugins connect asynchronously (Qt's virtual bus through a socket): wait for the state to change.
+  const auto deadline = Clock::now() + kStateChangeLimit;
+  while (mDevice->state() == QCanBusDevice::ConnectingState && runLoopUntil(deadline, Until::StateChanged)) {
+  }
   if (mDevice->state() != QCanBusDevice::ConnectedState) {
     mError = QStringLiteral("Cannot open CAN interface %1:%2: %3")
                  .arg(mPlugin, mInterface, mDevice->errorString());
@@ -97,14 +106,16 @@ uint32_t QtCanChannel::open(uint32_t bitRate) {
 
 uint32_t QtCanChannel::close() {
   if (mDevice) {
-    // Writes are queued (by the plugin, or in a socket's buffer): let the last frames, such as an NMT
-    // reset sent just before the program ends, go out before the connection closes.
-    for (int i = 0; i < 100 && mDevice->state() == QCanBusDevice::ConnectedState; ++i) {
-      const bool pending = mDevice->framesToWrite() > 0;
-      runLoop(pending ? 10 : 20, Until::Time);
-      if (!pending) break;
+    // The last frames, such as an NMT reset sent just before the program ends, go out before the
+    // connection closes: frames the plugin still queues are written first; then the disconnection runs to
+    // its end, which for a socket (Qt's virtual bus) means after everything written before it.
+    const auto deadline = Clock::now() + kStateChangeLimit;
+    while (mDevice->state() == QCanBusDevice::ConnectedState && mDevice->framesToWrite() > 0 &&
+           runLoopUntil(deadline, Until::Written)) {
     }
-    mDevice->disconnectDevice();
+    if (mDevice->state() == QCanBusDevice::ConnectedState) mDevice->disconnectDevice();
+    while (mDevice->state() == QCanBusDevice::ClosingState && runLoopUntil(deadline, Until::StateChanged)) {
+    }
     mDevice.reset();
   }
   return CAN_ERR_OK;
@@ -160,9 +171,16 @@ uint32_t QtCanChannel::readTimeout(CanMsg& msg, uint32_t timeoutMs) {
   return takeFrame(msg) ? CAN_ERR_OK : CAN_ERR_QRCVEMPTY;
 }
 
+bool QtCanChannel::runLoopUntil(Clock::time_point deadline, Until until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  runLoop(uint32_t(left), until);
+  return true;
+}
+
 void QtCanChannel::runLoop(uint32_t timeoutMs, Until until) {
   QEventLoop loop;
-  // Only a read can be woken: the timed passes of opening and closing run their whole time.
+  // Only a read can be woken: opening and closing wait for their own signals.
   const bool wakeable = until == Until::Received;
   if (wakeable) {
     std::lock_guard lock(mWakeMutex);
@@ -179,6 +197,8 @@ void QtCanChannel::runLoop(uint32_t timeoutMs, Until until) {
     QObject::connect(mDevice.get(), &QCanBusDevice::framesWritten, &loop, &QEventLoop::quit);
   else if (until == Until::Received)
     QObject::connect(mDevice.get(), &QCanBusDevice::framesReceived, &loop, &QEventLoop::quit);
+  else if (until == Until::StateChanged)
+    QObject::connect(mDevice.get(), &QCanBusDevice::stateChanged, &loop, &QEventLoop::quit);
   timer.start(int(timeoutMs));
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!wakeable) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCanBusDevice>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -24,13 +25,17 @@ class QtCanChannel : public CanChannel {
   void wake() override;
 
  private:
+  using Clock = std::chrono::steady_clock;
   // What ends a run of the thread's event loop besides its time-out.
-  enum class Until { Received, Written, Time };
+  enum class Until { Received, Written, StateChanged };
   // Runs the reading thread's event loop (the one place the channel does) until a frame arrives
-  // (Received, which wake() also ends), the queued frames were written (Written) or timeoutMs pass.
+  // (Received, which wake() also ends), the queued frames were written (Written), the device's state
+  // changed (StateChanged) or timeoutMs pass.
   // The reading thread (the program's bus thread) has no loop of its own: this is its only event pump,
   // never one inside another, and the Qt device it owns gets its events only here.
   void runLoop(uint32_t timeoutMs, Until until);
+  // runLoop until the deadline; false (and nothing run) when it has passed.
+  bool runLoopUntil(Clock::time_point deadline, Until until);
   bool connectAt(uint32_t bitRate, bool setBitRate);
   // The bit rate an interface already runs at (SocketCAN), or 0 when unknown.
   uint32_t currentBitRate() const;

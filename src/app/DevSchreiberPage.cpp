@@ -4,14 +4,18 @@
 #include <QChartView>
 #include <QCursor>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineSeries>
 #include <QLocale>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
+#include "SchreiberTableModel.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
@@ -39,18 +43,7 @@ void Apply(QValueAxis* pAxis, const tNiceScale& pScale) {
 }  // namespace
 
 QString DevSchreiberPage::StampText(const QDateTime& pTime) {
-  const QLocale locale = QLocale::system();
-  // The long time format without the time zone, its seconds with milliseconds.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  timeFormat = timeFormat.trimmed();
-  const QString milliseconds = QStringLiteral("ss'%1'zzz").arg(locale.decimalPoint());
-  if (timeFormat.contains(QLatin1String("ss")))
-    timeFormat.replace(QLatin1String("ss"), milliseconds);
-  else
-    timeFormat += QLatin1Char(' ') + milliseconds;
-  return locale.toString(pTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(pTime.time(), timeFormat);
+  return SchreiberTableModel::StampText(pTime);
 }
 
 DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs,
@@ -62,7 +55,19 @@ DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJob
       mJobs(pJobs),
       mTimer(pTimerSchreiber) {
   mUi->setupUi(this);
-  mUi->MemoSchreiber->setMaximumBlockCount(kMaxTableLines);
+  mTable = new SchreiberTableModel(this);
+  QTableView* table = mUi->TableSchreiber;
+  table->setModel(mTable);
+  // Rows of one height: the view computes where a row is instead of measuring each one.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->hide();
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setShowGrid(false);
+  table->setWordWrap(false);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   auto* chart = new QChart;
   chart->setLocalizeNumbers(true);
@@ -174,18 +179,17 @@ void DevSchreiberPage::TimerSchreiberTimer() {
       [this, s, now] {
         if (s->cancelled || s->skipped) return;
         if (s->gone) {
-          AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
+          AppendSample(now, nullptr, s->failure);
           StopRecording();
           return;
         }
         if (!s->ok) {
-          AppendLine(s->stamp + QLatin1Char('\t') + s->failure);
+          AppendSample(now, nullptr, s->failure);
           return;
         }
         AddPoint(now, s->value, s->stamp);
         const double bar = tCANopenDMU::ConvertBarToUnit(kUnitBarIndex, s->value);
-        AppendLine(s->stamp + QLatin1Char('\t') +
-                   DeviceInfo::FixedText(bar, mDMU.GetDisplayDigits(kUnitBarIndex), QLocale::system()));
+        AppendSample(now, &bar, {});
       });
 }
 
@@ -221,8 +225,14 @@ void DevSchreiberPage::ScaleAxes() {
   Apply(mAxisY, tNiceScale::For(lo->y(), hi->y(), kMaxTicks));
 }
 
-void DevSchreiberPage::AppendLine(const QString& pLine) {
-  mUi->MemoSchreiber->appendPlainText(pLine);
+void DevSchreiberPage::AppendSample(const QDateTime& pTime, const double* pBar, const QString& pFailure) {
+  QScrollBar* bar = mUi->TableSchreiber->verticalScrollBar();
+  const bool following = bar->value() == bar->maximum();
+  if (pBar)
+    mTable->AddValue(pTime, *pBar, mDMU.GetDisplayDigits(kUnitBarIndex));
+  else
+    mTable->AddFailure(pTime, pFailure);
+  if (following) mUi->TableSchreiber->scrollToBottom();
 }
 
 void DevSchreiberPage::ShowPointLabel(const QPointF& pPoint, bool pState) {
@@ -250,10 +260,19 @@ void DevSchreiberPage::ToolButton2Click() {
 void DevSchreiberPage::ToolButtonSaveSchreiberClick() {
   const QString file = mPrompter.saveFileName(T(1216), T(1217));
   if (file.isEmpty()) return;  // cancelled
-  const QStringList lines = mUi->MemoSchreiber->toPlainText().split(QLatin1Char('\n'));
-  const int count = mUi->MemoSchreiber->document()->isEmpty() ? 0 : int(lines.size());
+  QStringList lines;
+  for (qsizetype row = 0; row < mTable->Count(); ++row) {
+    // As a plain text document gives it: a text of several lines (a failure's explanation) as those
+    // lines, a no-break space as a space.
+    QString text = mTable->Line(row);
+    text.replace(QChar::Nbsp, QLatin1Char(' '))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    lines += text.split(QLatin1Char('\n'));
+  }
+  const qsizetype count = lines.size();
   QString error;
-  if (!tTextFile::WriteCrLfLines(file, lines.mid(0, count), &error)) {
+  if (!tTextFile::WriteCrLfLines(file, lines, &error)) {
     mPrompter.error(T(1219).arg(QFileInfo(file).fileName(), error));
     return;
   }

@@ -11,6 +11,7 @@ class QChartView;
 class QLineSeries;
 class QTimer;
 class QValueAxis;
+class SchreiberTableModel;
 class tCANopenDMU;
 class tJobRunner;
 
@@ -19,10 +20,11 @@ class DevSchreiberPage;
 }
 
 // The development page "Schreiber": records the pressure of the connected node at a fixed interval as
-// points of a line chart and lines of a text table. Recording runs on its own timer until switched off,
+// points of a line chart and rows of a table. Recording runs on its own timer until switched off,
 // through tab changes, state changes and failed samples. The chart keeps the newest kMaxChartPoints
-// points and scrolls with them, the table the newest kMaxTableLines lines, so that a recording left
-// running overnight neither slows the window nor grows its memory; the table can be saved to a file.
+// points and scrolls with them; the table keeps every sample as numbers (SchreiberTableModel, 16 bytes a
+// sample) and formats only the rows shown, so that a recording left running overnight neither slows the
+// window nor grows its memory much; every sample can be saved to a file.
 // The chart's x axis is the time in seconds since the first point (after a Clear: since the next one),
 // its y axis the pressure in bar; both axes have titles and ticks at round values. The table's times
 // carry milliseconds.
@@ -30,7 +32,6 @@ class DevSchreiberPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaxChartPoints = 3000;
-  static constexpr int kMaxTableLines = 100000;
 
   DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJobRunner& pJobs, QTimer& pTimerSchreiber,
                    QWidget* parent = nullptr);
@@ -45,10 +46,11 @@ class DevSchreiberPage : public QWidget {
   void TimerSchreiberTimer();
   // Clears the chart; the table keeps its lines.
   void ToolButton2Click();
-  // Saves the table's lines to a file the user chooses.
+  // Saves every sample of the table, one line each, to a file the user chooses.
   void ToolButtonSaveSchreiberClick();
 
   Ui::DevSchreiberPage& ui() { return *mUi; }
+  const SchreiberTableModel& Table() const { return *mTable; }
   QLineSeries* Series1() const { return mSeries; }
   QChartView* Chart1() const { return mChartView; }
   // The date-and-time label of the chart's point i.
@@ -62,7 +64,8 @@ class DevSchreiberPage : public QWidget {
 
  private:
   void AddPoint(const QDateTime& pTime, double pBar, const QString& pLabel);
-  void AppendLine(const QString& pLine);
+  // A row for the table; the view follows the newest row unless it was scrolled away from it.
+  void AppendSample(const QDateTime& pTime, const double* pBar, const QString& pFailure);
   void ShowPointLabel(const QPointF& pPoint, bool pState);
   // Puts both axes on round ticks around the points kept (an empty chart shows 0..10 s).
   void ScaleAxes();
@@ -86,6 +89,7 @@ class DevSchreiberPage : public QWidget {
   RecordedNode mRecorded;
   // Ends recording after its node went (GUI thread).
   void StopRecording();
+  SchreiberTableModel* mTable = nullptr;
   std::deque<QString> mLabels;
   QDateTime mStart;  // the time of x = 0; invalid until the first point after a Clear
   std::function<QDateTime()> mNow = [] { return QDateTime::currentDateTime(); };

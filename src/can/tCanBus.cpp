@@ -1,5 +1,6 @@
 #include "can/tCanBus.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <exception>
 
@@ -23,28 +24,57 @@ struct TaskFailure {
   std::exception_ptr error;
 };
 
+void ShutdownProcessBus() {
+  tCanBus::process().Shutdown();
+}
+
 }  // namespace
 
 tCanBus& tCanBus::process() {
   static tCanBus bus(PcanDriver::process());
+  // The application object's destructor runs this while Qt, the driver library and the simulation are
+  // whole: the channel is closed on its own thread and no read is left running when static objects go.
+  static const bool shutdownAtExit = [] {
+    qAddPostRoutine(&ShutdownProcessBus);
+    return true;
+  }();
+  (void)shutdownAtExit;
   return bus;
 }
 
 tCanBus::tCanBus(PcanDriver& driver) : mDriver(driver) {}
 
 tCanBus::~tCanBus() {
-  if (!mThread) return;
   {
     std::lock_guard lock(mMutex);
+    if (!mThread) return;
+    mLeaveOpen = true;
     mStop = true;
     mWork.notify_all();
   }
-  if (mReading.load()) mDriver.Wake();
+  // A read under way ends by itself within its time (kWakeableReadMs at most).
   mThread->wait();
 }
 
+void tCanBus::Shutdown() {
+  QThread* thread;
+  {
+    std::lock_guard lock(mMutex);
+    if (!mThread) {
+      mStop = true;
+      return;
+    }
+    mStop = true;
+    mWork.notify_all();
+    thread = mThread.get();
+  }
+  if (QThread::currentThread() == thread) return;
+  if (mReading.load()) mDriver.Wake();
+  thread->wait();
+}
+
 void tCanBus::ensureThread() {
-  if (mThread) return;
+  if (mThread || mStop) return;
   mThread.reset(QThread::create([this] { run(); }));
   mThread->setObjectName(QStringLiteral("CAN bus"));
   mThread->start();
@@ -64,6 +94,7 @@ uint32_t tCanBus::onBusThread(std::function<uint32_t()> fn) {
   };
   {
     std::unique_lock lock(mMutex);
+    if (mStop) return CAN_ERR_ILLCLIENT;
     ensureThread();
     mTasks.push_back(&task);
     mWork.notify_all();
@@ -79,12 +110,16 @@ uint32_t tCanBus::onBusThread(std::function<uint32_t()> fn) {
 }
 
 void tCanBus::run() {
+  bool leaveOpen = false;
   while (true) {
     runTasks();
     {
       std::unique_lock lock(mMutex);
       if (!mTasks.empty()) continue;
-      if (mStop) return;
+      if (mStop) {
+        leaveOpen = mLeaveOpen;
+        break;
+      }
       if (!mOpen.load()) {
         mWork.wait(lock, [this] { return mStop || !mTasks.empty(); });
         continue;
@@ -92,6 +127,11 @@ void tCanBus::run() {
       mReading.store(true);
     }
     readOnce();
+  }
+  // The channel is closed where it was opened, while the driver library is whole.
+  if (mOpen.load() && !leaveOpen) {
+    mOpen.store(false);
+    mDriver.Close();
   }
 }
 

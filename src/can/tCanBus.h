@@ -32,8 +32,11 @@ class tCanBus {
   using clock = std::chrono::steady_clock;
   enum class WaitResult { Answered, TimedOut, Cancelled };
 
+  // The process's bus. It is shut down when the application object goes (see Shutdown()).
   static tCanBus& process();
   explicit tCanBus(PcanDriver& driver);
+  // Stops the bus thread without a call into the driver library: at the process's exit the library's and
+  // the simulation's own objects may be gone already. A channel still open is left to the system then.
   ~tCanBus();
   tCanBus(const tCanBus&) = delete;
   tCanBus& operator=(const tCanBus&) = delete;
@@ -49,6 +52,11 @@ class tCanBus {
   uint32_t Close();
   uint32_t Status();
   bool isOpen() const { return mOpen.load(); }
+  // Closes an open channel on the bus thread (where it was opened), then stops that thread and waits for
+  // it. Every call after it is refused (CAN_ERR_ILLCLIENT), also one of a job still running. The process's
+  // bus is shut down so when the application object goes, before the objects of the driver library and
+  // the simulation go at exit.
+  void Shutdown();
 
   // Sends a frame. A listener given is armed the moment the frame leaves; an SDO waiter given takes
   // the answer to the request (the frame must be an SDO request).
@@ -101,6 +109,7 @@ class tCanBus {
   std::condition_variable mWork;     // a task waits (the bus thread sleeps on it while closed)
   std::deque<Task*> mTasks;
   bool mStop = false;
+  bool mLeaveOpen = false;  // the thread ends without closing the channel (at exit)
   std::atomic<bool> mOpen{false};
   std::atomic<bool> mReading{false};  // the bus thread is inside a read of the library
   std::atomic<uint64_t> mFramesRead{0};

@@ -5,10 +5,12 @@
 #include <QLocale>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QValueAxis>
 
 #include "DevSchreiberPage.h"
 #include "GuiFixture.h"
+#include "SchreiberTableModel.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
 #include "TTabEntwicklung.h"
@@ -21,9 +23,11 @@ namespace {
 class SchreiberPageTest : public GuiFixture {
  protected:
   DevSchreiberPage& Page() { return *mWindow->TabSheetSchreiber; }
+  // The table's rows as lines of the saved file.
   QStringList Lines() {
-    const QString text = Page().ui().MemoSchreiber->toPlainText();
-    return text.isEmpty() ? QStringList{} : text.split(u'\n');
+    QStringList lines;
+    for (qsizetype row = 0; row < Page().Table().Count(); ++row) lines << Page().Table().Line(row);
+    return lines;
   }
   sim::SimCanOpenNode* Node(int id) { return sim::Simulation::instance().node(uint8_t(id)); }
   sim::SimTransmitter* Transmitter(int id) { return dynamic_cast<sim::SimTransmitter*>(Node(id)); }
@@ -218,9 +222,9 @@ TEST_F(SchreiberPageTest, RecordingRunsThroughTabAndStateChanges) {
   EXPECT_TRUE(w.ui.PageControl->isHidden());
 }
 
-TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
+// The chart keeps the newest points; the table keeps every sample, and Save writes them all.
+TEST_F(SchreiberPageTest, ChartIsBoundedAndTheTableKeepsEverySample) {
   Connected(1);
-  EXPECT_EQ(Page().ui().MemoSchreiber->maximumBlockCount(), DevSchreiberPage::kMaxTableLines);
   const int extra = 25;
   for (int i = 0; i < DevSchreiberPage::kMaxChartPoints + extra; ++i) Sample(i * 1000, i % 10);
   auto* series = Page().Series1();
@@ -229,7 +233,19 @@ TEST_F(SchreiberPageTest, ChartAndTableAreBounded) {
   EXPECT_EQ(series->at(series->count() - 1).x(), double(DevSchreiberPage::kMaxChartPoints + extra - 1));
   EXPECT_LE(Page().AxisX()->min(), series->at(0).x()) << "the x axis follows the points kept";
   EXPECT_GE(Page().AxisX()->max(), series->at(series->count() - 1).x());
-  EXPECT_EQ(Page().PointLabel(series->count() - 1), Lines().last().split(u'\t').first());
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), DevSchreiberPage::kMaxChartPoints + extra);
+  EXPECT_EQ(Page().PointLabel(series->count() - 1), lines.last().split(u'\t').first());
+  EXPECT_EQ(Page().ui().TableSchreiber->model()->rowCount(), lines.size()) << "the view shows the record";
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("all.txt"));
+  mPrompter.mFiles << file;
+  Page().ToolButtonSaveSchreiberClick();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+      << "the first samples too, long gone from the chart";
 }
 
 TEST_F(SchreiberPageTest, TheTableIsSavedLineByLine) {
@@ -276,6 +292,47 @@ TEST_F(SchreiberPageTest, ATickDuringASlowExchangeIsRecordedAfterIt) {
   EXPECT_NEAR(w.mDMU->PressureValueInBar(), 6.0, 1e-3);
   EXPECT_EQ(Lines().size(), 1);
   EXPECT_EQ(Page().Series1()->count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each row shows the moment it was taken at, in the offset from UTC of that moment (a recording through
+// the change to summer time keeps both), and its own value or failure text.
+TEST(SchreiberTableModelTest, RowsShowTheirOwnMomentAndText) {
+  const QDateTime winter(QDate(2024, 3, 31), QTime(1, 59, 59, 900), QTimeZone(3600));
+  const QDateTime summer = winter.addMSecs(200).toTimeZone(QTimeZone(7200));
+  const struct {
+    QDateTime time;
+    double value;
+    int digits;
+    QString failure;
+  } rows[] = {
+      {winter, 1.25, 2, {}},
+      {summer, 0, 0, QStringLiteral("no answer")},
+      {summer.addMSecs(100), 2.5, 3, {}},
+      {summer.addMSecs(200), 0, 0, QStringLiteral("aborted")},
+      {summer.addMSecs(300), 0, 0, QStringLiteral("no answer")},
+  };
+  QLocale locale = QLocale::system();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  SchreiberTableModel model;
+  for (const auto& r : rows) {
+    if (r.failure.isEmpty())
+      model.AddValue(r.time, r.value, r.digits);
+    else
+      model.AddFailure(r.time, r.failure);
+  }
+  ASSERT_EQ(model.Count(), qsizetype(std::size(rows)));
+  for (qsizetype i = 0; i < model.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(model.Stamp(i), SchreiberTableModel::StampText(rows[i].time));
+    EXPECT_EQ(model.data(model.index(int(i), 0)).toString(), model.Stamp(i));
+    EXPECT_EQ(model.Line(i), model.Stamp(i) + QLatin1Char('\t') + model.Text(i));
+    EXPECT_EQ(model.Text(i), rows[i].failure.isEmpty() ? locale.toString(rows[i].value, 'f', rows[i].digits)
+                                                       : rows[i].failure);
+  }
 }
 
 }  // namespace
