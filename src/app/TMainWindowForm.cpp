@@ -389,9 +389,12 @@ void TMainWindowForm::btnCAN_InitClick() {
           SetComponentState(csWaitForNodeConnect);
           return;
         }
-        QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(*rc);
+        // "Initialisierung fehlgeschlagen!" has no blank of its own before the driver's text.
+        QString text = ResourceHandler.getResourceString(130).trimmed() + QLatin1Char(' ') +
+                       tCANopenPEAK::DecodePEAKError(*rc);
+        // The driver's own words come in its language: they are marked as its message.
         const QString detail = PcanDriver::process().lastErrorText();
-        if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+        if (!detail.isEmpty()) text += QLatin1Char('\n') + ResourceHandler.getResourceString(604) + detail;
         const QString hint = ChannelHint::InitFailed(channel, BitRateOfTiming(BitTimingOfIndex(bitrate)),
                                                      detail, ChannelHint::ChosenIn::Settings);
         if (!hint.isEmpty()) text += QStringLiteral("\n\n") + hint;

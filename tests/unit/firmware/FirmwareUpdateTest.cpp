@@ -17,12 +17,14 @@ namespace {
 class FirmwareUpdate : public SimBusFixture {
  protected:
   void SetUp() override {
+    ResourceHandler.mLanguageId = 0;  // the memo lines below are the sequence's German wording
     openBus(QStringLiteral("1=TXB"));
     mDMU.mNodeID = 1;
     mDMU.mTimeout = 30;
     ASSERT_TRUE(mDir.isValid());
   }
   void TearDown() override {
+    ResourceHandler.mLanguageId = 1;
     sim::Simulation::instance().bus().refuseWrites(0);
     SimBusFixture::TearDown();
   }
@@ -116,7 +118,7 @@ TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
     EXPECT_TRUE(tFirmwareUpdate::SuccessText().contains(language == 0 ? "aus- und wieder einschalten"
                                                                       : "switch the device off and on"));
   }
-  ResourceHandler.mLanguageId = 1;
+  ResourceHandler.mLanguageId = 0;
   for (uint32_t a = 0x0200; a < 0x8000; ++a) ASSERT_EQ(device().read(a), mMemory[a]) << a;
   EXPECT_EQ(device().flag(), 0x00);
   EXPECT_EQ(mPositions.front(), 0x0200);
