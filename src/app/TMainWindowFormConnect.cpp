@@ -11,6 +11,7 @@
 #include "device/DMUTypes.h"
 #include "device/DeviceInfo.h"
 #include "dialogs/TFormSlaveSuchen.h"
+#include "tDeviceFailureText.h"
 
 void TMainWindowForm::btnNodeConnectClick() {
   SetComponentState(csWaitForNodeConnect);
@@ -29,10 +30,9 @@ void TMainWindowForm::btnNodeConnectClick() {
           if (o->canErr == CAN_ERR_CANCELLED) return;
           if (mDMU->DMUType() == dtUnknown)
             mPrompter.information(ResourceHandler.getResourceString(139));
-          else if (o->canErr != 0)
-            mPrompter.error(tCANopenPEAK::DecodePEAKError(o->canErr));
           else
-            mPrompter.information(ResourceHandler.getResourceString(140) + QString::number(nodeId));
+            mPrompter.error(tDeviceFailureText::ConnectFailed(nodeId, ui.cbBaudrate->currentText(), o->canErr,
+                                                              mDMU->LastAnswerData()));
           return;
         }
         ui.PageControl->setCurrentWidget(tabDeviceInformation);
@@ -111,6 +111,7 @@ void TMainWindowForm::MainMenuFileSearchClick() {
   if (mJobs->busy()) return;
   {
     TFormSlaveSuchen dialog(mPrompter, *mJobs, this);
+    dialog.SetBitrateText(ui.cbBaudrate->currentText());
     dialog.SearchDevice(*mDMU);
   }
   if (mDMU->mNodeID != 0) {

@@ -10,6 +10,7 @@
 #include "TMainSettings.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/BusScanner.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
@@ -133,11 +134,12 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
 
   // Progress and rows come back from the worker as queued calls; the dialog outlives the scan.
   auto row = std::make_shared<int>(0);
+  auto stopped = std::make_shared<bool>(false);
   const QLocale locale = QLocale::system();
   mScan = mJobs.post(
       this,
       [this, first, last, timeout, locale, row] {
-        BusScanner scanner(*mDMU, mPrompter);
+        BusScanner scanner(*mDMU, mScanPrompter);
         scanner.setRange(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
         scanner.setTimeout(static_cast<uint16_t>(timeout));
         scanner.setLocale(locale);
@@ -152,14 +154,32 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
           QMetaObject::invokeMethod(this, [this, row, cells] { SetRow((*row)++, cells); });
         };
         scanner.Scan();
+        *stopped = tCancelToken::CurrentCancelled();
       },
-      [this, first] {
+      [this, first, last, row, stopped] {
         mScan.reset();
+        ShowResult(*row, first, last, *stopped);
         ui.SpeedButtonExit->setEnabled(true);
         ui.ProgressBar->setValue(first);
         SetState(csIdle);
         if (mPendingClose >= 0) done(mPendingClose);
       });
+}
+
+void TFormSlaveSuchen::ShowResult(int pFound, int pFirst, int pLast, bool pStopped) {
+  QString text;
+  if (pStopped)
+    text = T(513).arg(pFound);
+  else if (pFound == 0)
+    text = T(512).arg(pFirst).arg(pLast).arg(mBitrate.isEmpty() ? QStringLiteral("?") : mBitrate);
+  else
+    text = pFound == 1 ? T(510) : T(511).arg(pFound);
+  ui.LabelCopied->setText(text);
+  ui.LabelCopied->setToolTip(text);
+}
+
+QString TFormSlaveSuchen::ResultText() const {
+  return ui.LabelCopied->text();
 }
 
 void TFormSlaveSuchen::Finish(bool accepted) {
