@@ -90,11 +90,16 @@ TEST_F(FirmwareUpdate, ProgrammierenIsOfferedOnlyForALoadedImageThatBeginsWith1D
   EXPECT_EQ(mUpdate.HexFilePfad(), valid);
 
   // A file without the mark, or without data at address 0, after a valid one.
+  // The box names the rule and what the file has instead.
+  mPrompter.mShown.clear();
   offerFirmware(0x00);
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
   offerFile(QStringLiteral("late.hex"), ":0100100011DE\r\n:00000001FF\r\n");
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
-  EXPECT_EQ(mPrompter.texts().count(ResourceHandler.getResourceString(1004)), 2);
+  const QString t = ResourceHandler.getResourceString(1004) + QLatin1Char('\n');
+  EXPECT_EQ(mPrompter.texts(), QStringList({t + ResourceHandler.getResourceString(541).arg("00"),
+                                            t + ResourceHandler.getResourceString(541).arg("FF") +
+                                                ResourceHandler.getResourceString(542).arg("0010")}));
 }
 
 TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
