@@ -134,7 +134,6 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
 
   // Progress and rows come back from the worker as queued calls; the dialog outlives the scan.
   auto row = std::make_shared<int>(0);
-  auto stopped = std::make_shared<bool>(false);
   const QLocale locale = QLocale::system();
   mScan = mJobs.post(
       this,
@@ -154,11 +153,11 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
           QMetaObject::invokeMethod(this, [this, row, cells] { SetRow((*row)++, cells); });
         };
         scanner.Scan();
-        *stopped = tCancelToken::CurrentCancelled();
       },
-      [this, first, last, row, stopped] {
+      [this, first, last, row] {
+        const bool stopped = mScan && mScan->cancelled();
         mScan.reset();
-        ShowResult(*row, first, last, *stopped);
+        ShowResult(*row, first, last, stopped);
         ui.SpeedButtonExit->setEnabled(true);
         ui.ProgressBar->setValue(first);
         SetState(csIdle);
