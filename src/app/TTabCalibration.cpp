@@ -149,7 +149,7 @@ void TTabCalibration::btnCalibrationClick() {
   dialog.Calibration(*mDMU);
   // A finished scaling wrote new calibration dates: the left half shows what the device holds now.
   if (dialog.result() == QDialog::Accepted && ui.GroupBoxCalibrationDate->isVisibleTo(this))
-    btnReadCalibrationDateClick();
+    ReadCalibrationDates(false);
 }
 
 void TTabCalibration::tabCalibrationShow() {
@@ -175,7 +175,7 @@ void TTabCalibration::tabCalibrationShow() {
   } else {
     ui.GroupBoxCalibrationDate->setVisible(false);
   }
-  btnReadCalibrationDateClick();
+  ReadCalibrationDates(false);
 }
 
 namespace {
@@ -185,13 +185,23 @@ struct Dates {
 }  // namespace
 
 void TTabCalibration::btnReadCalibrationDateClick() {
-  auto d = std::make_shared<Dates>();
+  ReadCalibrationDates(true);
+}
+
+void TTabCalibration::ReadCalibrationDates(bool pSay) {
+  struct Outcome : Dates {
+    bool ok = false;
+  };
+  auto d = std::make_shared<Outcome>();
   GuiJob::PostForPage(
-      *mJobs, *this, [this, d] { CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next); },
-      [this, d](tJobEnd end) {
+      *mJobs, *this, [this, d] { d->ok = CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next); },
+      [this, d, pSay](tJobEnd end) {
         if (end != tJobEnd::Completed) return;
         ui.dtpLastCalibrationDateDMU->setDate(d->last);
         ui.dtpNextCalibrationDateDMU->setDate(d->next);
+        // A read the user asked for says that it worked; a failure has said so in its box.
+        auto* main = qobject_cast<QMainWindow*>(window());
+        if (pSay && d->ok && main) main->statusBar()->showMessage(T(652), 15000);
       });
 }
 

@@ -32,6 +32,8 @@ class TTabCalibration : public QWidget {
   void btnCalibrationClick();
   void tabCalibrationShow();
   void btnReadCalibrationDateClick();
+  // Reads the dates the device holds into the right half; pSay: a success is said in the status bar.
+  void ReadCalibrationDates(bool pSay);
   void btnWriteCalibrationDateClick();
 
   Ui::TabCalibration ui;

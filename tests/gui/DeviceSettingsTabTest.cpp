@@ -141,8 +141,9 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   mPrompter.mShown.clear();
   nmt.btnRestoreDefaultParametersClick();
   WaitForJobs();
-  ASSERT_EQ(mPrompter.mShown.size(), 1);
-  EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(148)));
+  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Warning);  // the question before
+  EXPECT_TRUE(mPrompter.mShown[1].text.startsWith(T(148)));
   ASSERT_EQ(w.mDMU->GetEventTimer(timer, err), SDO_OK);
   EXPECT_EQ(timer, 500) << "the factory values come with the reset";
   nmt.btnResetNodeClick();
@@ -157,12 +158,13 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   WaitForJobs();
   nmt.btnRestoreDefaultParametersClick();
   WaitForJobs();
-  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  ASSERT_EQ(mPrompter.mShown.size(), 3);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(147)));
-  EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Error);
-  EXPECT_TRUE(mPrompter.mShown[1].text.startsWith(T(149)));
-  EXPECT_TRUE(mPrompter.mShown[1].text.contains(tCANopenPEAK::DecodeSDOAbortCode(0x08000020)));
+  EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Warning);
+  EXPECT_EQ(mPrompter.mShown[2].kind, IPrompter::Kind::Error);
+  EXPECT_TRUE(mPrompter.mShown[2].text.startsWith(T(149)));
+  EXPECT_TRUE(mPrompter.mShown[2].text.contains(tCANopenPEAK::DecodeSDOAbortCode(0x08000020)));
 }
 
 TEST_F(DeviceSettingsTabTest, NmtButtonsSendTheirCommands) {

@@ -10,11 +10,13 @@
 
 #include "../unit/common/TextLanguage.h"
 #include "../unit/firmware/BootloaderTestSupport.h"
+#include "DevEepromPage.h"
 #include "GuiFixture.h"
-#include "sim/SimCanOpenNode.h"
 #include "TTabDeviceInformation.h"
+#include "TTabNMTStore.h"
 #include "TabBootloaderPage.h"
 #include "dialogs/TFormSlaveSuchen.h"
+#include "sim/SimCanOpenNode.h"
 #include "ui_TabBootloaderPage.h"
 
 namespace {
@@ -163,7 +165,8 @@ TEST_P(MessagesTest, ARefusedFirmwareFileNamesTheRuleAndTheLine) {
   tab.btnLoadHexFileClick();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   QString text = mPrompter.mShown[0].text;
-  EXPECT_TRUE(text.contains(QStringLiteral("1D")) && text.contains(QStringLiteral("0200"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("1D")) && text.contains(QStringLiteral("0200")))
+      << text.toStdString();
   ExpectOwnLanguage(text);
 
   // A checksum fault: the line and the rule.
@@ -192,5 +195,31 @@ TEST_P(MessagesTest, DevelopmentAndFirmwarePagesSpeakTheWindowsLanguage) {
     for (QComboBox* c : root->findChildren<QComboBox*>())
       for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
     for (const QString& text : texts) ExpectOwnLanguage(text);
+  }
+}
+
+// Restoring the default parameters and writing the whole EEPROM ask first; No leaves the device alone.
+TEST_P(MessagesTest, DestructiveActionsAskFirstAndNoLeavesTheDeviceAlone) {
+  UseLanguage(QStringLiteral("Expert=1\n"));
+  auto& w = Connected(1);
+  struct Case {
+    const char* what;
+    std::function<void()> click;
+  };
+  const Case cases[] = {
+      {"restore defaults", [&] { w.tabNMTStore->btnRestoreDefaultParametersClick(); }},
+      {"EEPROM write", [&] { w.TabSheetEEPROM->btnEEWriteClick(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mPrompter.mShown.clear();
+    mPrompter.mAnswers << IPrompter::No;
+    c.click();
+    WaitForJobs();
+    ASSERT_EQ(mPrompter.mShown.size(), 1) << mPrompter.texts().join(u'|').toStdString();
+    EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Warning);
+    EXPECT_EQ(mPrompter.mShown[0].buttons, IPrompter::Yes | IPrompter::No);
+    EXPECT_TRUE(mPrompter.mShown[0].text.contains(QLatin1Char('1'))) << "names the node";
+    ExpectOwnLanguage(mPrompter.mShown[0].text);
   }
 }
