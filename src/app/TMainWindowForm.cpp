@@ -387,6 +387,8 @@ void TMainWindowForm::btnCAN_InitClick() {
       [this, rc, channel, bitrate] {
         if (*rc == 0) {
           SetComponentState(csWaitForNodeConnect);
+          // The next step has the keyboard: Space or Enter connects.
+          ui.btnNodeConnect->setFocus(Qt::OtherFocusReason);
           return;
         }
         // "Initialisierung fehlgeschlagen!" has no blank of its own before the driver's text.

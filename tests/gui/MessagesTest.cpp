@@ -223,3 +223,17 @@ TEST_P(MessagesTest, DestructiveActionsAskFirstAndNoLeavesTheDeviceAlone) {
     ExpectOwnLanguage(mPrompter.mShown[0].text);
   }
 }
+
+namespace {
+using KeyboardFlowTest = GuiFixture;
+}  // namespace
+
+// After CAN Init the keyboard is on Connect; after Connect on the first tab.
+TEST_F(KeyboardFlowTest, TheFocusMovesToTheNextStep) {
+  auto& w = OpenBus(QStringLiteral("sim:1=TXB"));
+  EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect);
+  w.ui.SpinEditNodeID->setValue(1);
+  w.btnNodeConnectClick();
+  WaitForJobs();
+  EXPECT_EQ(w.focusWidget(), w.tabDeviceInformation->ui.btnReadPressureValue);
+}
