@@ -17,6 +17,7 @@
 #include "TChannelStatus.h"
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
+#include "TStatusTextFit.h"
 #include "TTabBootloader.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
@@ -104,6 +105,8 @@ void TMainWindowForm::AddPages() {
       *ui.MainMenuExtras, *ui.MainStatusBar, mPrompter, [this] { return CurrentChannel(); }, this);
   monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
   channelStatus = new TChannelStatus(*ui.MainStatusBar, this);
+  new TStatusTextFit(
+      *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
 
   QStyle* s = style();
   ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "../unit/common/TextLanguage.h"
@@ -236,4 +238,22 @@ TEST_F(KeyboardFlowTest, TheFocusMovesToTheNextStep) {
   w.btnNodeConnectClick();
   WaitForJobs();
   EXPECT_EQ(w.focusWidget(), w.tabDeviceInformation->ui.btnReadPressureValue);
+}
+
+// A status message too long for the bar is shortened with "…"; its whole text is in the tool tip and the
+// monitor pane. A short one stands as it is.
+TEST_F(KeyboardFlowTest, ALongStatusMessageIsShortenedAndKeptWhole) {
+  auto& w = Open();
+  w.show();
+  QStatusBar* bar = w.ui.MainStatusBar;
+  const QString text = QStringLiteral("word ").repeated(120).trimmed();
+  bar->showMessage(text, 5000);
+  EXPECT_EQ(bar->toolTip(), text);
+  EXPECT_TRUE(bar->currentMessage().endsWith(QChar(0x2026))) << bar->currentMessage().toStdString();
+  EXPECT_LT(bar->currentMessage().size(), text.size());
+  EXPECT_TRUE(WaitUntil([&] { return w.ui.reMonitor->toPlainText().contains(text); }, 5000));
+
+  bar->showMessage(QStringLiteral("short"), 5000);
+  EXPECT_EQ(bar->currentMessage(), QStringLiteral("short"));
+  EXPECT_EQ(bar->toolTip(), QStringLiteral("short"));
 }
