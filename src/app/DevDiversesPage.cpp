@@ -18,11 +18,13 @@
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
+#include "device/DMUTypes.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
 #include "eeprom/tCustomerTest.h"
 #include "eeprom/tEepromWriteList.h"
 #include "jobs/tJobRunner.h"
+#include "tDeviceFailureText.h"
 #include "ui_DevDiversesPage.h"
 
 namespace {
@@ -165,13 +167,24 @@ void DevDiversesPage::ShowValue(uint32_t pValue) {
   mUi->MemoDivData->setPlainText(SdoValueLines(pValue).join(QLatin1Char('\n')));
 }
 
+void DevDiversesPage::ShowSdoFailure(const tSdoOutcome& pOutcome) {
+  // An abort by its code and its name, so that it can be looked up.
+  if (pOutcome.result == SDO_ABORT)
+    mPrompter.information(T(170) + tDeviceFailureText::Abort(pOutcome.data));
+  else
+    ShowDeviceError(mPrompter, pOutcome.result, pOutcome.data, pOutcome.canErr, mDMU.mNodeID);
+}
+
 void DevDiversesPage::btnSDOreadClick() {
+  // The fields show the object just read or nothing: never the value of the object read before.
+  mUi->edDataDez->clear();
+  mUi->MemoDivData->clear();
   auto o = std::make_shared<tSdoOutcome>();
   Busy(
       mUi->btnSDOread,
       [this, o, index = mUi->ComboBoxIndex->currentText(), sub = SubindexText()] {
         *o = mPanel.Read(index, sub);
-        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+        if (!o->ok()) ShowSdoFailure(*o);
       },
       [this, o] {
         if (o->ok()) ShowValue(o->data);
@@ -185,7 +198,7 @@ void DevDiversesPage::btnSDOwriteDezClick() {
       [this, o, index = mUi->ComboBoxIndex->currentText(), sub = SubindexText(),
        value = mUi->edDataDez->text()] {
         *o = mPanel.WriteDecimal(index, sub, value);
-        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+        if (!o->ok()) ShowSdoFailure(*o);
       },
       [this, o] {
         if (o->ok()) mUi->edDataDez->setText(tDiversesPanel::Hex8(o->data));
@@ -202,7 +215,7 @@ void DevDiversesPage::ButtonSDOWriteFloatClick() {
         if (!*o)
           mPrompter.message(IPrompter::Kind::Plain, T(1601));
         else if (!(*o)->ok())
-          ShowDeviceError(mPrompter, (*o)->result, (*o)->data, (*o)->canErr, mDMU.mNodeID);
+          ShowSdoFailure(**o);
       },
       [this, o] {
         if (*o && (*o)->ok()) mUi->EditDataFloat->setText(tDiversesPanel::Hex8((*o)->data));
@@ -286,7 +299,7 @@ void DevDiversesPage::btnJ1939SwitchToServiceModeClick() {
       mUi->btnJ1939SwitchToServiceMode,
       [this, o] {
         *o = mPanel.SwitchJ1939ToServiceMode();
-        if (!o->ok()) ShowDeviceError(mPrompter, o->result, o->data, o->canErr, mDMU.mNodeID);
+        if (!o->ok()) ShowSdoFailure(*o);
       },
       [this, o] {
         if (o->ok()) ShowValue(o->data);
@@ -298,11 +311,25 @@ void DevDiversesPage::ButtonEEWrMulClick() {
   QList<tEepromWriteRow> rows;
   for (int r = 0; r < grid->rowCount(); ++r)
     rows.append({grid->item(r, 0)->text(), grid->item(r, 1)->text()});
+  qsizetype cells = 0;
+  for (const tEepromWriteRow& row : rows)
+    if (!row.adr.isEmpty() && !row.dat.isEmpty()) ++cells;
+  if (cells == 0) {
+    // Nothing to write is said, not passed over in silence.
+    mUi->MemoTest->appendPlainText(T(650));
+    return;
+  }
   auto lines = std::make_shared<QStringList>();
+  auto written = std::make_shared<bool>(false);
   Busy(
-      mUi->ButtonEEWrMul, [this, rows, lines] { *lines = tEepromWriteList(mDMU, mPrompter).Write(rows); },
-      [this, lines] {
+      mUi->ButtonEEWrMul,
+      [this, rows, lines, written] {
+        *written = IsTXBFamily(mDMU.DMUType());
+        *lines = tEepromWriteList(mDMU, mPrompter).Write(rows);
+      },
+      [this, lines, written, cells] {
         for (const QString& line : *lines) mUi->MemoTest->appendPlainText(line);
+        if (*written && lines->isEmpty()) mUi->MemoTest->appendPlainText(T(651).arg(cells));
       });
 }
 

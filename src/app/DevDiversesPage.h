@@ -59,6 +59,8 @@ class DevDiversesPage : public QWidget {
   // Runs pWork as a job with pControl (if any) disabled, enabled again however the job ends; errors
   // raised inside go to an error box. pDone runs on the GUI thread after the work.
   void Busy(QWidget* pControl, std::function<void()> pWork, std::function<void()> pDone = {});
+  // An SDO failure in a box; an abort with its code and name.
+  void ShowSdoFailure(const tSdoOutcome& pOutcome);
   void Guarded(const std::function<void()>& pAction);
   QString SubindexText() const;
 

@@ -244,6 +244,10 @@ void DevEepromPage::btnEEReadClick() {
 
 void DevEepromPage::btnEEWriteClick() {
   if (mJobs.busy()) return;
+  // Every cell of the device is overwritten: ask first, No being the default.
+  if (mPrompter.message(IPrompter::Kind::Warning, T(655).arg(mDMU.mNodeID), IPrompter::Yes | IPrompter::No) !=
+      IPrompter::Yes)
+    return;
   QPushButton* button = mUi->btnEEWrite;
   SetBusy(true);
   ShowStatus(QString());

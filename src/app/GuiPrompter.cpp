@@ -70,7 +70,11 @@ IPrompter::Button GuiPrompter::message(Kind kind, const QString& text, Buttons b
   tJobRunner::CallOnGui([&] {
     QMessageBox box(iconOf(kind), title.isEmpty() ? tAppUtils::ApplicationTitle() : title, text,
                     toBoxButtons(buttons), QApplication::activeWindow());
-    if (buttons & Yes) box.setDefaultButton(QMessageBox::Yes);
+    // A warning asks before something that cannot be taken back: there the safe answer is the default.
+    if (kind == Kind::Warning && (buttons & No))
+      box.setDefaultButton(QMessageBox::No);
+    else if (buttons & Yes)
+      box.setDefaultButton(QMessageBox::Yes);
     answer = fromBoxButton(box.exec());
   });
   if (answer == NoButton) answer = (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;

@@ -17,6 +17,7 @@
 #include "TChannelStatus.h"
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
+#include "TStatusTextFit.h"
 #include "TTabBootloader.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
@@ -107,6 +108,8 @@ void TMainWindowForm::AddPages() {
       *ui.MainMenuExtras, *ui.MainStatusBar, mPrompter, [this] { return CurrentChannel(); }, this);
   monitorFeed = new TMonitorFeed(*ui.reMonitor, PcanDriver::process(), this);
   channelStatus = new TChannelStatus(*ui.MainStatusBar, this);
+  new TStatusTextFit(
+      *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
 
   QStyle* s = style();
   ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -390,11 +393,16 @@ void TMainWindowForm::btnCAN_InitClick() {
       [this, rc, channel, bitrate] {
         if (*rc == 0) {
           SetComponentState(csWaitForNodeConnect);
+          // The next step has the keyboard: Space or Enter connects.
+          ui.btnNodeConnect->setFocus(Qt::OtherFocusReason);
           return;
         }
-        QString text = ResourceHandler.getResourceString(130) + tCANopenPEAK::DecodePEAKError(*rc);
+        // "Initialisierung fehlgeschlagen!" has no blank of its own before the driver's text.
+        QString text = ResourceHandler.getResourceString(130).trimmed() + QLatin1Char(' ') +
+                       tCANopenPEAK::DecodePEAKError(*rc);
+        // The driver's own words come in its language: they are marked as its message.
         const QString detail = PcanDriver::process().lastErrorText();
-        if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+        if (!detail.isEmpty()) text += QLatin1Char('\n') + ResourceHandler.getResourceString(604) + detail;
         const QString hint = ChannelHint::InitFailed(channel, BitRateOfTiming(BitTimingOfIndex(bitrate)),
                                                      detail, ChannelHint::ChosenIn::Settings);
         if (!hint.isEmpty()) text += QStringLiteral("\n\n") + hint;

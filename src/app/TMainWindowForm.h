@@ -45,6 +45,8 @@ class TMainWindowForm : public QMainWindow {
 
   void SetComponentState(int pState);
   void InitStrings();
+  // The development and firmware pages' designed captions in the window's language.
+  void LocalisePages();
   // The channel CAN Init opens: the command line's, else [PCAN_Settings] Channel.
   QString CurrentChannel() const;
   // Brings the window back when a second start asks for it.

@@ -12,6 +12,7 @@
 #include "device/DeviceErrorText.h"
 #include "device/DeviceInfo.h"
 #include "dialogs/TFormSlaveSuchen.h"
+#include "tDeviceFailureText.h"
 
 void TMainWindowForm::btnNodeConnectClick() {
   SetComponentState(csWaitForNodeConnect);
@@ -32,10 +33,9 @@ void TMainWindowForm::btnNodeConnectClick() {
             mPrompter.information(ResourceHandler.getResourceString(139));
           else if (mDMU->IdentifyResult() == SDO_ABORT)  // the node answered, but not who it is
             ShowDeviceError(mPrompter, SDO_ABORT, mDMU->IdentifyAbortCode(), 0, nodeId);
-          else if (o->canErr != 0)
-            mPrompter.error(tCANopenPEAK::DecodePEAKError(o->canErr));
           else
-            mPrompter.information(ResourceHandler.getResourceString(140) + QString::number(nodeId));
+            mPrompter.error(tDeviceFailureText::ConnectFailed(nodeId, ui.cbBaudrate->currentText(), o->canErr,
+                                                              mDMU->LastAnswerData()));
           return;
         }
         ui.PageControl->setCurrentWidget(tabDeviceInformation);
@@ -104,6 +104,12 @@ void TMainWindowForm::ShowConnectedDevice() {
     ds.CheckBoxFilterTXAEin->setEnabled(false);
     ds.ComboBoxGrenzfrequenz->setEnabled(false);
   }
+
+  // The keyboard goes on on the first tab: Space reads the pressure.
+  if (di.btnReadPressureValue->isEnabled())
+    di.btnReadPressureValue->setFocus(Qt::OtherFocusReason);
+  else
+    ui.PageControl->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainWindowForm::btnNodeDisconnectClick() {
@@ -115,6 +121,7 @@ void TMainWindowForm::MainMenuFileSearchClick() {
   uint8_t chosen = 0;
   {
     TFormSlaveSuchen dialog(mPrompter, *mJobs, this);
+    dialog.SetBitrateText(ui.cbBaudrate->currentText());
     chosen = dialog.SearchDevice(*mDMU);
   }
   if (chosen != 0) {

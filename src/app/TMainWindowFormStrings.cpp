@@ -1,6 +1,7 @@
 // The main window's localised captions.
 #include "DevSchreiberPage.h"
 #include "TBusTraceControl.h"
+#include "TDesignedCaptions.h"
 #include "TMainWindowForm.h"
 #include "TQtTranslation.h"
 #include "TTabBootloader.h"
@@ -117,5 +118,14 @@ void TMainWindowForm::InitStrings() {
   pc->setTabText(pc->indexOf(tabBootloader), T(1028));
   if (firmwareUpdatePage) firmwareUpdatePage->InitStrings();
   if (TabSheetSchreiber) TabSheetSchreiber->InitStrings();
+  LocalisePages();
+  // A page added later gets its captions when it is first shown.
+  connect(tabEntwicklung->ui.PageControlEntwicklung, &QTabWidget::currentChanged, this,
+          &TMainWindowForm::LocalisePages, Qt::UniqueConnection);
   FitWindowToTabs();
+}
+
+void TMainWindowForm::LocalisePages() {
+  TDesignedCaptions::Apply(tabEntwicklung);
+  TDesignedCaptions::Apply(tabBootloader);
 }

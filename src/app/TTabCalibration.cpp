@@ -152,7 +152,7 @@ void TTabCalibration::btnCalibrationClick() {
   dialog.Calibration(*mDMU);
   // A finished scaling wrote new calibration dates: the left half shows what the device holds now.
   if (dialog.result() == QDialog::Accepted && ui.GroupBoxCalibrationDate->isVisibleTo(this))
-    btnReadCalibrationDateClick();
+    ReadCalibrationDates(false);
 }
 
 void TTabCalibration::tabCalibrationShow() {
@@ -178,7 +178,7 @@ void TTabCalibration::tabCalibrationShow() {
   } else {
     ui.GroupBoxCalibrationDate->setVisible(false);
   }
-  btnReadCalibrationDateClick();
+  ReadCalibrationDates(false);
 }
 
 namespace {
@@ -201,13 +201,23 @@ void TTabCalibration::ShowDeviceDates(const QDate& pLast, const QDate& pNext, co
 }
 
 void TTabCalibration::btnReadCalibrationDateClick() {
-  auto d = std::make_shared<Dates>();
+  ReadCalibrationDates(true);
+}
+
+void TTabCalibration::ReadCalibrationDates(bool pSay) {
+  struct Outcome : Dates {
+    bool ok = false;
+  };
+  auto d = std::make_shared<Outcome>();
   GuiJob::PostForPage(
       *mJobs, *this,
-      [this, d] { CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next, &d->reason); },
-      [this, d](tJobEnd end) {
+      [this, d] { d->ok = CalibrationDates::Read(*mDMU, *mJobPrompter, d->last, d->next, &d->reason); },
+      [this, d, pSay](tJobEnd end) {
         if (end != tJobEnd::Completed) return;
         ShowDeviceDates(d->last, d->next, d->reason);
+        // A read the user asked for says that it worked; a failure has said so in its box.
+        auto* main = qobject_cast<QMainWindow*>(window());
+        if (pSay && d->ok && main) main->statusBar()->showMessage(T(652), 15000);
       });
 }
 

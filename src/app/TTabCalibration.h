@@ -34,6 +34,8 @@ class TTabCalibration : public QWidget {
   void btnReadCalibrationDateClick();
   // The dates read from the device; a null date shows as no date, with pReason as its tool tip.
   void ShowDeviceDates(const QDate& pLast, const QDate& pNext, const QString& pReason);
+  // Reads the dates the device holds into the right half; pSay: a success is said in the status bar.
+  void ReadCalibrationDates(bool pSay);
   void btnWriteCalibrationDateClick();
 
   Ui::TabCalibration ui;

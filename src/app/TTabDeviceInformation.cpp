@@ -14,6 +14,7 @@
 #include "device/DeviceInfo.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
+#include "tDeviceFailureText.h"
 
 namespace {
 const QString kNoValue = QStringLiteral("- - - -");
@@ -182,12 +183,7 @@ void TTabDeviceInformation::ReadAndShow(const std::function<void(const QString&)
     }
     // The value slot of a failed read holds no pressure (after an abort it holds the abort code).
     ShowNoValue();
-    if (r->rc == SDO_ABORT)
-      pAfter(tCANopenPEAK::DecodeSDOAbortCode(r->abortCode));
-    else if (r->rc == SDO_DRIVER_ERROR)
-      pAfter(tCANopenPEAK::DecodePEAKError(r->err));
-    else
-      pAfter(QStringLiteral("Timeout"));
+    pAfter(tDeviceFailureText::ReadingFailed(mDMU->mNodeID, r->rc, r->abortCode, r->err, mDMU->mTimeout));
   };
   // A tick waits behind a running job instead of being skipped; it is queued once at most.
   if (mTimer->isActive() && ui.CheckBoxCyclicPressureValue->isChecked())
@@ -216,6 +212,6 @@ void TTabDeviceInformation::TimerCyclicPressureValueTimer() {
     ui.btnReadPressureValue->setEnabled(true);
     ui.CheckBoxCyclicPressureValue->setChecked(false);
     ShowNoValue();
-    mPrompter->error(failure);
+    mPrompter->error(failure + QLatin1Char('\n') + ResourceHandler.getResourceString(536));
   });
 }

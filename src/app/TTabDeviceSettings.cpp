@@ -112,8 +112,13 @@ void TTabDeviceSettings::btnSaveDeviceSettingsClick() {
         mWindow->btnNodeDisconnectClick();
         if (bitrate != o->busBitrate) {
           if (mPrompter->message(IPrompter::Kind::Information, T(143), IPrompter::Ok | IPrompter::Cancel) !=
-              IPrompter::Ok)
+              IPrompter::Ok) {
+            // The adapter stays as it was: say what that means and how to go on.
+            const QStringList rates = {mWindow->ui.cbBaudrate->currentText(),
+                                       mWindow->ui.cbBaudrate->itemText(bitrate)};
+            mPrompter->information(T(661).arg(rates[0]).arg(nodeId).arg(rates[1]));
             return;
+          }
           CloseAdapterForBitRate(nodeId, bitrate);
           return;
         }
@@ -137,7 +142,11 @@ void TTabDeviceSettings::CloseAdapterForBitRate(uint8_t pNodeId, uint8_t pBitrat
           mPrompter->error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(*rc));
         mWindow->ui.cbBaudrate->setCurrentIndex(pBitrate);
         mWindow->cbBaudrateChange();  // the next start opens the adapter at the new bit rate too
-        mPrompter->information(T(1205).arg(pNodeId));
+        // Say what was done and offer the next step: CAN Init at the new rate, then Connect has the keys.
+        if (*rc == 0 && mPrompter->message(IPrompter::Kind::Confirmation,
+                                           T(660).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()),
+                                           IPrompter::Yes | IPrompter::No) == IPrompter::Yes)
+          mWindow->btnCAN_InitClick();
       });
 }
 

@@ -106,6 +106,10 @@ void TTabNMTStore::btnStoreParametersClick() {
 }
 
 void TTabNMTStore::btnRestoreDefaultParametersClick() {
+  // The device's own settings are lost with one click: ask first, No being the default.
+  if (mPrompter->message(IPrompter::Kind::Warning, ResourceHandler.getResourceString(656).arg(mDMU->mNodeID),
+                         IPrompter::Yes | IPrompter::No) != IPrompter::Yes)
+    return;
   PostStoreCommand(
       *mJobs, *this, *mDMU, [](tCANopenDMU& d, uint32_t& err) { return d.RestoreParameters(err); },
       [this](const StoreResult& r) {

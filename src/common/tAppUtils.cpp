@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "common/TResourceHandler.h"
+
 #ifndef SENDARO_VERSION
 #define SENDARO_VERSION ""
 #endif
@@ -58,9 +60,9 @@ QString tAppUtils::CopyrightLine() const {
 
 QString tAppUtils::DeveloperLine() const {
   if (mDeveloper == kNoVersion || mDeveloper.isEmpty()) return QString();
-  return QStringLiteral("Entwickler: %1").arg(mDeveloper);
+  return ResourceHandler.getResourceString(605).arg(mDeveloper);
 }
 
 QString tAppUtils::BuildDateLine() const {
-  return QStringLiteral("Erstellt am: ") + mBuildDate.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+  return ResourceHandler.getResourceString(600) + mBuildDate.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }

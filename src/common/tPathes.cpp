@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/TResourceHandler.h"
+
 tPathes Pathes;
 
 namespace {
@@ -28,7 +30,7 @@ void tPathes::SetAppFolder(const QString& name) {
 QString tPathes::GetDataPath() {
   if (mDataPath.isEmpty()) {
     QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).trimmed();
-    if (path.isEmpty()) throw ePathes(QStringLiteral("Leerer Verzeichnis-String"));
+    if (path.isEmpty()) throw ePathes(ResourceHandler.getResourceString(601));
     if (!mAppFolder.isEmpty()) path += QLatin1Char('/') + mAppFolder;
     path += QLatin1Char('/') + programBaseName();
     ForceDataDir(path);
@@ -39,9 +41,9 @@ QString tPathes::GetDataPath() {
 
 void tPathes::ForceDataDir(const QString& dir) {
   const QString d = dir.trimmed();
-  if (d.isEmpty()) throw ePathes(QStringLiteral("Leerer Verzeichnis-String"));
+  if (d.isEmpty()) throw ePathes(ResourceHandler.getResourceString(601));
   if (QFileInfo(d).isDir()) return;
-  if (!QDir().mkpath(d)) throw ePathes(QStringLiteral("Kann %1 nicht anlegen").arg(d));
+  if (!QDir().mkpath(d)) throw ePathes(ResourceHandler.getResourceString(602).arg(d));
 }
 
 QString tPathes::MainSettingsFile() {

@@ -95,6 +95,10 @@ void TFormSettings::UpdateChannelNote() {
     note = mOpenChannel.isEmpty() ? T(2521) : T(2522).arg(mOpenChannel);
   ui.LabelChannelNote->setText(note);
   ui.LabelChannelNote->setVisible(!note.isEmpty());
+  // The note wraps: its lines get their whole height, and the dialog grows with them.
+  QLabel* label = ui.LabelChannelNote;
+  label->setMinimumHeight(note.isEmpty() ? 0 : label->heightForWidth(label->maximumWidth()));
+  adjustSize();
 }
 
 void TFormSettings::cbHWTypeClick() {

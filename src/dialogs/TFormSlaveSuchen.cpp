@@ -10,6 +10,7 @@
 #include "TMainSettings.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
+#include "common/tCancelToken.h"
 #include "device/BusScanner.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
@@ -136,7 +137,7 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
   mScan = mJobs.post(
       this,
       [this, first, last, timeout, locale, row] {
-        BusScanner scanner(*mDMU, mPrompter);
+        BusScanner scanner(*mDMU, mScanPrompter);
         scanner.setRange(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
         scanner.setTimeout(static_cast<uint16_t>(timeout));
         scanner.setLocale(locale);
@@ -160,13 +161,31 @@ void TFormSlaveSuchen::SpeedButtonStartSearchClick() {
         // connected after a search until the window connects the one chosen.
         mDMU->Forget();
       },
-      [this, first] {
+      [this, first, last, row] {
+        const bool stopped = mScan && mScan->cancelled();
         mScan.reset();
+        ShowResult(*row, first, last, stopped);
         ui.SpeedButtonExit->setEnabled(true);
         ui.ProgressBar->setValue(first);
         SetState(csIdle);
         if (mPendingClose >= 0) done(mPendingClose);
       });
+}
+
+void TFormSlaveSuchen::ShowResult(int pFound, int pFirst, int pLast, bool pStopped) {
+  QString text;
+  if (pStopped)
+    text = T(513).arg(pFound);
+  else if (pFound == 0)
+    text = T(512).arg(pFirst).arg(pLast).arg(mBitrate.isEmpty() ? QStringLiteral("?") : mBitrate);
+  else
+    text = pFound == 1 ? T(510) : T(511).arg(pFound);
+  ui.LabelCopied->setText(text);
+  ui.LabelCopied->setToolTip(text);
+}
+
+QString TFormSlaveSuchen::ResultText() const {
+  return ui.LabelCopied->text();
 }
 
 void TFormSlaveSuchen::Finish(bool accepted) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "dialogs/QuietWhenCancelledPrompter.h"
 #include "ui_TFormSlaveSuchen.h"
 
 class IPrompter;
@@ -25,6 +26,10 @@ class TFormSlaveSuchen : public QDialog {
   // Shows the dialog modally with pDMU lent to its scan jobs; returns the chosen node or 0. The scan
   // connects to every node it finds, so that afterwards pDMU points at no device.
   uint8_t SearchDevice(tCANopenDMU& pDMU);
+  // The bit rate the adapter runs at, as the main window shows it; named when no node answered.
+  void SetBitrateText(const QString& pBitrate) { mBitrate = pBitrate; }
+  // What the last search found, as the dialog says it.
+  QString ResultText() const;
 
   void SetState(TComponentState s);
   TComponentState State() const { return mState; }
@@ -59,6 +64,7 @@ class TFormSlaveSuchen : public QDialog {
 
   // Closes (accept or reject) now, or once the running scan has stopped.
   void Finish(bool accepted);
+  void ShowResult(int pFound, int pFirst, int pLast, bool pStopped);
 
   IPrompter& mPrompter;
   tJobRunner& mJobs;
@@ -67,4 +73,7 @@ class TFormSlaveSuchen : public QDialog {
   tCANopenDMU* mDMU = nullptr;
   TComponentState mState = csOrigin;
   uint8_t mChosen = 0;
+  QString mBitrate;
+  // The scan's boxes: a search the user stopped reports no "cancelled" failures.
+  QuietWhenCancelledPrompter mScanPrompter{mPrompter};
 };

@@ -43,7 +43,7 @@ struct tSection {
 }  // namespace
 
 QString DefaultName(uint32_t pSerialNumber) {
-  return QStringLiteral("Diagnosis ") + QString::number(pSerialNumber) + QStringLiteral(".txt");
+  return ResourceHandler.getResourceString(603).arg(pSerialNumber);
 }
 
 QStringList Lines(tCANopenDMU& pDMU, IPrompter& /*pPrompter*/, const QDateTime& pNow) {

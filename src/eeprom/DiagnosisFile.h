@@ -11,7 +11,7 @@ class IPrompter;
 // raw dump of its EEPROM access object(s), one line per subindex.
 namespace DiagnosisFile {
 
-// "Diagnosis " + serial number + ".txt".
+// "Diagnose <serial number>.txt" / "Diagnosis <serial number>.txt", in the window's language.
 QString DefaultName(uint32_t pSerialNumber);
 
 // The file's lines for the connected device, read now. A device type without dump sections raises

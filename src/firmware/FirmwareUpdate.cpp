@@ -67,6 +67,23 @@ bool tFirmwareUpdate::ImageValid() const {
   return mMemory.loaded() && mMemory[0] == cValidMark;
 }
 
+QString tFirmwareUpdate::MarkMissingText() const {
+  const auto hex = [](uint32_t v, int digits) {
+    return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
+  };
+  QString text = ResourceHandler.getResourceString(541).arg(hex(mMemory[0], 2));
+  if (mMemory[0] == 0xFF) {
+    // Erased flash at address 0: say where the file's data begins instead.
+    for (std::size_t a = 1; a < tProgramMemory::cSize; ++a) {
+      if (mMemory[a] != 0xFF) {
+        text += ResourceHandler.getResourceString(542).arg(hex(uint32_t(a), 4));
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 bool tFirmwareUpdate::btnLoadHexFileClick() {
   if (!LoadHexFile() && mLoadCancelled) return ImageValid();
   return CheckImage();
@@ -76,6 +93,7 @@ bool tFirmwareUpdate::CheckImage() {
   if (ImageValid() && mLoadError.isEmpty()) return true;
   QString text = ResourceHandler.getResourceString(1004);
   if (!mLoadError.isEmpty()) text += QLatin1Char('\n') + mLoadError;
+  if (mLoadError.isEmpty() && mMemory.loaded()) text += QLatin1Char('\n') + MarkMissingText();
   mPrompter.message(IPrompter::Kind::Plain, text);
   return ImageValid();
 }

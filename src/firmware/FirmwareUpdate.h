@@ -48,6 +48,8 @@ class tFirmwareUpdate {
   bool btnLoadHexFileClick();
   // "Programmieren" may be used: an image was loaded successfully and begins with 0x1D.
   bool ImageValid() const;
+  // Why a loaded image is refused: the byte it has at address 0 instead of 0x1D, and where its data begins.
+  QString MarkMissingText() const;
   // ImageValid, with text 1004 and the reason of a failed load when it is not.
   bool CheckImage();
   // "Programmieren" of the tab: the whole flow.

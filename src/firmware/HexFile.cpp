@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/TResourceHandler.h"
+
 uint8_t tHexFile::operator[](uint64_t pAddress) const {
   const auto it = mPages.find(pAddress >> cPageBits);
   return it == mPages.end() ? 0xFF : it->second[pAddress & (cPageSize - 1)];
 }
 
 uint8_t tHexFile::at(uint64_t pAddress) const {
-  if (pAddress >= mSize) throw eSendaro(HexText::RangeError);
+  if (pAddress >= mSize) throw eSendaro(HexText::RangeError());
   return (*this)[pAddress];
 }
 
@@ -72,15 +74,15 @@ bool Apply(const tHexFileLine& line, uint32_t& base, tHexFile& image) {
     case rtEOF:
       return true;
     case rtExtLinAdr:
-      if (line.Data.size() < 2) throw eSendaro(HexText::RangeError);
+      if (line.Data.size() < 2) throw eSendaro(HexText::RangeError());
       base = uint32_t{line.Data[0]} << 24 | uint32_t{line.Data[1]} << 16;
       return false;
     case rtExtSegAdr:
     case rtStartSegAdr:
     case rtStartLinAdr:
-      throw eSendaro(HexText::RecordTypeNotImplemented);
+      throw eSendaro(HexText::RecordTypeNotImplemented());
   }
-  throw eSendaro(HexText::UnknownRecordType);
+  throw eSendaro(HexText::UnknownRecordType());
 }
 
 // Reads the lines of a HEX text into an image: line numbers, the end record and the address state
@@ -119,20 +121,20 @@ class tHexTextReader {
   }
 
   void finish() const {
-    if (!mEofSeen) throw eSendaro(HexText::NoEof);
+    if (!mEofSeen) throw eSendaro(HexText::NoEof());
   }
 
  private:
   void line(const char* p, const char* end) {
     ++mLineNumber;
     try {
-      if (mEofSeen) throw eSendaro(HexText::DataAfterEof);
+      if (mEofSeen) throw eSendaro(HexText::DataAfterEof());
       const QByteArrayView text(p, end - p);
       if (HasHighBytes(p, end))
         mLine = ParseHexLine(QString::fromLocal8Bit(text));  // character positions, not bytes
       else
         ParseHexLine(text, mLine);
-      if (mLine.RecType > rtStartLinAdr) throw eSendaro(HexText::UnknownRecordType);
+      if (mLine.RecType > rtStartLinAdr) throw eSendaro(HexText::UnknownRecordType());
       mEofSeen = Apply(mLine, mBase, mImage);
     } catch (const eSendaro& e) {
       throw eSendaro(HexText::InLine(mLineNumber, e.message()));
@@ -180,7 +182,7 @@ void ReadHexFile(const QString& pFileName, tHexFile& pImage) {
   if (!QFileInfo(pFileName).isFile()) throw eSendaro(HexText::FileNotFound(pFileName));
   QFile file(pFileName);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw eSendaro(QStringLiteral("Datei ") + pFileName + QStringLiteral(" kann nicht geöffnet werden"));
+    throw eSendaro(ResourceHandler.getResourceString(570).arg(pFileName));
   tHexTextReader reader(pImage);
   // A block holds the unfinished line of the one before and then new bytes; it grows only for a line
   // longer than a block.
@@ -189,8 +191,7 @@ void ReadHexFile(const QString& pFileName, tHexFile& pImage) {
   while (true) {
     if (kept == block.size()) block.resize(block.size() * 2);
     const qint64 n = file.read(block.data() + kept, block.size() - kept);
-    if (n < 0)
-      throw eSendaro(QStringLiteral("Datei ") + pFileName + QStringLiteral(" kann nicht gelesen werden"));
+    if (n < 0) throw eSendaro(ResourceHandler.getResourceString(571).arg(pFileName));
     const bool last = n == 0;
     const char* begin = block.constData();
     const char* end = begin + kept + n;

@@ -3,18 +3,48 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/TResourceHandler.h"
+
 namespace HexText {
 
+namespace {
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
+}  // namespace
+
+QString RecordMarkMissing() {
+  return T(560);
+}
+QString ChecksumError() {
+  return T(561);
+}
+QString UnknownRecordType() {
+  return T(562);
+}
+QString RecordTypeNotImplemented() {
+  return T(563);
+}
+QString DataAfterEof() {
+  return T(564);
+}
+QString NoEof() {
+  return T(565);
+}
+QString RangeError() {
+  return T(566);
+}
+
 QString FileNotFound(const QString& fileName) {
-  return QStringLiteral("Hex-File ") + fileName + QStringLiteral(" nicht gefunden!");
+  return T(567).arg(fileName);
 }
 
 QString InLine(qsizetype lineNumber, const QString& inner) {
-  return QStringLiteral("Fehler in Zeile ") + QString::number(lineNumber) + QStringLiteral(": \r\n") + inner;
+  return T(568).arg(lineNumber) + QStringLiteral("\r\n") + inner;
 }
 
 QString NotAHexPair(QStringView pair) {
-  return QLatin1Char('\'') + pair.toString() + QStringLiteral("' ist kein gültiger Integerwert");
+  return T(569).arg(pair.toString());
 }
 
 }  // namespace HexText
@@ -64,7 +94,7 @@ template <typename Ch>
 // first pair that fails is the one reported, as if each field were converted on its own.
 template <typename Ch>
 void Parse(const Ch* s, qsizetype len, tHexFileLine& r) {
-  if (len == 0 || s[0] != Ch(':')) throw eSendaro(HexText::RecordMarkMissing);
+  if (len == 0 || s[0] != Ch(':')) throw eSendaro(HexText::RecordMarkMissing());
 
   const qsizetype pairs = len / 2;
   const qsizetype converted = pairs > 4 ? pairs : 4;
@@ -84,7 +114,7 @@ void Parse(const Ch* s, qsizetype len, tHexFileLine& r) {
   r.RecLen = out[0];
   r.Offset = static_cast<uint16_t>(out[1] << 8 | out[2]);
   r.RecType = static_cast<tRecType>(out[3]);
-  if ((sum & 0xFF) != 0) throw eSendaro(HexText::ChecksumError);
+  if ((sum & 0xFF) != 0) throw eSendaro(HexText::ChecksumError());
 
   // Data byte j is pair 5 + j; a count beyond the pairs on the line fails on the first missing one.
   if (4 + qsizetype{r.RecLen} > pairs) ThrowNotAHexPair(s, len, 2 * (pairs + 1));

@@ -27,21 +27,22 @@ struct tHexFileLine {
   std::vector<uint8_t> Data;  // the RecLen data bytes
 };
 
-// Message texts of the reader. They are fixed German texts, not taken from the string table.
+// Message texts of the reader, in the language of the string table's handler. The German texts keep the
+// reader's original wording; the English ones say the same.
 namespace HexText {
-inline const QString RecordMarkMissing = QStringLiteral("Record-Mark nicht gefunden!");
-inline const QString ChecksumError = QStringLiteral("Checksummen-Fehler");
-inline const QString UnknownRecordType = QStringLiteral("Unbekannter Record-Typ!");
-inline const QString RecordTypeNotImplemented = QStringLiteral("Record-Typ noch nicht implementiert!");
-inline const QString DataAfterEof = QStringLiteral("Hinter dem EOF kommen noch Daten!");
-inline const QString NoEof = QStringLiteral("Keine EOF-Eintrag gefunden!");
+QString RecordMarkMissing();
+QString ChecksumError();
+QString UnknownRecordType();
+QString RecordTypeNotImplemented();
+QString DataAfterEof();
+QString NoEof();
 // Index outside a record's data (an extended linear address record with fewer than two bytes).
-// The wording is that of the runtime's range-check error in the original Windows program.
-inline const QString RangeError = QStringLiteral("Fehler bei Bereichsprüfung");
+// The German wording is that of the runtime's range-check error in the original Windows program.
+QString RangeError();
 
-// "Hex-File <name> nicht gefunden!"
+// "Hex-File <name> nicht gefunden!" / "HEX file <name> not found!"
 QString FileNotFound(const QString& fileName);
-// "Fehler in Zeile <n>: " CR LF <inner message>
+// "Fehler in Zeile <n>: " / "Error in line <n>: ", CR LF, <inner message>
 QString InLine(qsizetype lineNumber, const QString& inner);
 // The conversion error of a field that is not a pair of hexadecimal digits (also a pair cut
 // short by the end of the line). It keeps the wording of the original Windows runtime's

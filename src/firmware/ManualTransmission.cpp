@@ -5,8 +5,10 @@
 
 namespace {
 
-const QString kControlTimeout = QStringLiteral(" Timeout Error beim Schreiben des Controlbytes");
-const QString kTimeout = QStringLiteral(" Timeout Error");
+// The lines of the manual transmission, in the window's language.
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
 
 // A hexadecimal edit box is read as "$" + its text, as a signed number of pBits bits.
 uint64_t HexOfText(const QString& pText, int pBits) {
@@ -46,7 +48,7 @@ QString tManualTransmission::GetControlByteClick() {
     case SDO_DRIVER_ERROR:
       return DriverText(canErr);
     default:
-      return kControlTimeout;
+      return T(576);
   }
 }
 
@@ -55,11 +57,11 @@ QString tManualTransmission::SetControlByteClick(const QString& pAddressText, ui
   uint32_t canErr = 0;
   switch (mProtocol.SetControlByte(pointer, pControlBits, canErr)) {
     case SDO_OK:
-      return QStringLiteral(" SetControlByte erfolgreich");
+      return T(575);
     case SDO_DRIVER_ERROR:
       return DriverText(canErr);
     default:
-      return kControlTimeout;
+      return T(576);
   }
 }
 
@@ -75,7 +77,7 @@ QString tManualTransmission::GetDataBytesClick() {
     case SDO_DRIVER_ERROR:
       return DriverText(canErr);
     default:
-      return kTimeout;
+      return T(591);
   }
 }
 
@@ -86,10 +88,10 @@ QString tManualTransmission::SetDataBytesClick(const QString& pDataText) {
   uint32_t canErr = 0;
   switch (mProtocol.SetDataBytes(data, canErr)) {
     case SDO_OK:
-      return QStringLiteral(" SetDataByte erfolgreich");
+      return T(590);
     case SDO_DRIVER_ERROR:
       return DriverText(canErr);
     default:
-      return kTimeout;
+      return T(591);
   }
 }

@@ -1,12 +1,17 @@
 #include "firmware/ProgrammingSequence.h"
 
 #include "common/IPrompter.h"
+#include "common/TResourceHandler.h"
 #include "common/Utils.h"
 #include "common/tCancelToken.h"
 #include "device/DeviceErrorText.h"
 #include "device/tCANopenDMU.h"
 
 namespace {
+
+QString T(int id) {
+  return ResourceHandler.getResourceString(id);
+}
 
 QString Adr(uint32_t pAddress) {
   return QStringLiteral("$%1").arg(pAddress, 6, 16, QLatin1Char('0')).toUpper();
@@ -18,13 +23,13 @@ bool tProgrammingSequence::SetControl(uint32_t pPointer, uint8_t pControlByte) {
   uint32_t canErr = 0;
   switch (mProtocol.SetControlByte(pPointer, pControlByte, canErr)) {
     case SDO_OK:
-      Line(QStringLiteral(" SetControlByte erfolgreich"));
+      Line(T(575));
       return true;
     case SDO_DRIVER_ERROR:
       Line(QLatin1Char(' ') + tCANopenPEAK::DecodePEAKError(canErr));
       return false;
     default:
-      Line(QStringLiteral(" Timeout Error beim Schreiben des Controlbytes"));
+      Line(T(576));
       return false;
   }
 }
@@ -35,7 +40,7 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
   mOutput.setProgress(lo, hi, lo);
 
   if (!SetControl(cFirstAddress, cbProgram)) return tProgramResult::NoBootloader;
-  Line(QStringLiteral(" Schreibe Programm Memory!"));
+  Line(T(577));
   uint8_t block[8];
   uint32_t canErr = 0;
   for (uint32_t address = cFirstAddress; address < cLastAddress; address += 8) {
@@ -43,16 +48,16 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
     for (int i = 0; i < 8; ++i) block[i] = mMemory[address + i];
     const uint8_t rc = mProtocol.SetDataBytes(block, canErr);
     if (rc == SDO_DRIVER_ERROR) {
-      Line(QStringLiteral(" Fehler bei Adr. ") + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
+      Line(T(578) + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
       return tProgramResult::WriteFailed;
     }
     if (rc != SDO_OK) {
-      Line(QStringLiteral(" Timeout Error bei Adr. ") + Adr(address));
+      Line(T(579) + Adr(address));
       return tProgramResult::WriteFailed;
     }
   }
   mOutput.setProgress(lo, hi, lo);
-  Line(QStringLiteral(" Programm Memory erfolgreich programmiert!"));
+  Line(T(580));
 
   return Verify() ? tProgramResult::Ok : tProgramResult::VerifyFailed;
 }
@@ -60,7 +65,7 @@ tProgramResult tProgrammingSequence::ButtonProgrammierenClick() {
 bool tProgrammingSequence::Verify() {
   const int lo = int(cFirstAddress), hi = int(cLastAddress);
   if (!SetControl(cFirstAddress, cbVerify)) return false;
-  Line(QStringLiteral(" Prüfe Programm Memory!"));
+  Line(T(581));
   bool clean = true;
   // After a block without answer the device may still answer it later, and a read answer carries no
   // address: the pointer is set again before the next block, and its acknowledgement (of another
@@ -78,37 +83,37 @@ bool tProgrammingSequence::Verify() {
     if (rc == SDO_OK) {
       for (uint32_t i = 0; i < 8; ++i) {
         if (block[i] == mMemory[address + i]) continue;
-        Line(QStringLiteral(" Fehler beim verifizieren des Programm-Memory Adr. ") + Adr(address + i));
+        Line(T(582) + Adr(address + i));
         clean = false;
       }
     } else if (rc == SDO_DRIVER_ERROR) {
-      Line(QStringLiteral(" Fehler bei Adr. ") + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
+      Line(T(578) + Adr(address) + tCANopenPEAK::DecodePEAKError(canErr));
       clean = false;
     } else {
-      Line(QStringLiteral(" Timeout Error bei Adr. ") + Adr(address));
+      Line(T(579) + Adr(address));
       clean = false;
     }
   }
   mOutput.setProgress(lo, hi, lo);
-  if (clean) Line(QStringLiteral(" Programm Memory erfolgreich verifiziert!"));
+  if (clean) Line(T(583));
   return clean;
 }
 
 bool tProgrammingSequence::WriteFlag(uint8_t pFlag) {
   if (!SetControl(cFlagBlock, cbProgram)) return false;
-  Line(QStringLiteral(" Schreibe EEPROM Memory!"));
+  Line(T(584));
   // The seven bytes below the flag are rewritten with 0xFF.
   const uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, pFlag};
   uint32_t canErr = 0;
   switch (mProtocol.SetDataBytes(block, canErr)) {
     case SDO_OK:
-      Line(QStringLiteral(" EEPROM Memory erfolgreich programmiert!"));
+      Line(T(585));
       return true;
     case SDO_DRIVER_ERROR:
-      Line(QStringLiteral(" Fehler bei Adr. $F000FF") + tCANopenPEAK::DecodePEAKError(canErr));
+      Line(T(578) + QStringLiteral("$F000FF") + tCANopenPEAK::DecodePEAKError(canErr));
       return false;
     default:
-      Line(QStringLiteral(" Timeout Error bei Adr. $F000F0"));
+      Line(T(579) + QStringLiteral("$F000F0"));
       return false;
   }
 }

@@ -50,7 +50,7 @@ TEST_F(CliFirmware, HexWritesTheProgramImage) {
 
 TEST_F(CliFirmware, HexPrintsTheReadersMessage) {
   const QString bad = file(QStringLiteral("bad.hex"), ":00000001FF\r\n:00000001FF\r\n");
-  const CliRun r = RunCliFast({"hex", bad, "--bin", mDir.filePath(QStringLiteral("no.bin"))});
+  const CliRun r = RunCliFast({"--lang", "de", "hex", bad, "--bin", mDir.filePath(QStringLiteral("no.bin"))});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.trimmed(), "Fehler in Zeile 2: \r\nHinter dem EOF kommen noch Daten!");
   EXPECT_FALSE(QFile::exists(mDir.filePath(QStringLiteral("no.bin"))));
@@ -92,7 +92,7 @@ TEST_F(CliFirmware, FlashFailures) {
       RunCliFast({"--lang", "de", "--channel", "sim:1=TXB", "flash", mDir.filePath("missing.hex")});
   EXPECT_EQ(invalid.exitCode, 1);
   EXPECT_TRUE(invalid.out.contains(" nicht gefunden!")) << invalid.out.toStdString();
-  EXPECT_TRUE(invalid.err.contains("kein gültiges HEX-File!"));
+  EXPECT_TRUE(invalid.err.contains("keine gültige HEX-Datei!"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
+#include "tDeviceFailureText.h"
 
 using ConnectTest = GuiFixture;
 
@@ -62,8 +63,9 @@ TEST_F(ConnectTest, AbsentAndForeignNodesLeaveTheWindowWaiting) {
   w.btnNodeConnectClick();
   WaitForJobs();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
-  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
-  EXPECT_EQ(mPrompter.mShown[0].text, ResourceHandler.getResourceString(140) + QStringLiteral("9"));
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
+  EXPECT_EQ(mPrompter.mShown[0].text,
+            tDeviceFailureText::ConnectFailed(9, w.ui.cbBaudrate->currentText(), 0, 0));
   EXPECT_TRUE(w.ui.btnNodeConnect->isEnabled());
 
   w.ui.SpinEditNodeID->setValue(7);

@@ -79,11 +79,13 @@ TEST_F(DeviceSettingsTabTest, NewBitRateClosesTheAdapterAndReconnectingAtItWorks
   for (const CanMsg& m : frames.all())
     if (m.Id == 0x601 && (m.Data[0] & 0xE0) == 0x20) writes.push_back(uint16_t(m.Data[1] | m.Data[2] << 8));
   EXPECT_EQ(writes, (std::vector<uint16_t>{0x2320, 0x2321}));
-  ASSERT_EQ(mPrompter.texts(), (QStringList{T(141), T(143), T(1205).arg(1)}));
-  EXPECT_TRUE(w.ui.btnCAN_Init->isEnabled()) << "the adapter was closed";
+  // The adapter was closed and set to the new rate; the offered next step (Yes) opened it again.
+  ASSERT_EQ(mPrompter.texts(),
+            (QStringList{T(141), T(143), T(660).arg(1).arg(w.ui.cbBaudrate->itemText(4))}));
+  EXPECT_EQ(mPrompter.mShown[2].buttons, IPrompter::Yes | IPrompter::No);
   EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 4);
-  w.btnCAN_InitClick();
-  WaitForJobs();
+  EXPECT_FALSE(w.ui.btnCAN_Init->isEnabled()) << "CAN Init ran at the new bit rate";
+  EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect) << "Connect is the next step";
   EXPECT_TRUE(Reconnect(1)) << "the node runs at 125 kbit/s now";
   EXPECT_FALSE(Reconnect(2)) << "the others still run at 250 kbit/s";
 }
@@ -126,8 +128,9 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   mPrompter.mShown.clear();
   nmt.btnRestoreDefaultParametersClick();
   WaitForJobs();
-  ASSERT_EQ(mPrompter.mShown.size(), 1);
-  EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(148)));
+  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Warning);  // the question before
+  EXPECT_TRUE(mPrompter.mShown[1].text.startsWith(T(148)));
   ASSERT_EQ(InJob([&] { return w.mDMU->GetEventTimer(timer, err); }), SDO_OK);
   EXPECT_EQ(timer, 500) << "the factory values come with the reset";
   nmt.btnResetNodeClick();
@@ -142,12 +145,13 @@ TEST_F(DeviceSettingsTabTest, StoreAndRestoreAcrossAReset) {
   WaitForJobs();
   nmt.btnRestoreDefaultParametersClick();
   WaitForJobs();
-  ASSERT_EQ(mPrompter.mShown.size(), 2);
+  ASSERT_EQ(mPrompter.mShown.size(), 3);
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Information);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(T(147)));
-  EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Error);
-  EXPECT_TRUE(mPrompter.mShown[1].text.startsWith(T(149)));
-  EXPECT_TRUE(mPrompter.mShown[1].text.contains(tCANopenPEAK::DecodeSDOAbortCode(0x08000020)));
+  EXPECT_EQ(mPrompter.mShown[1].kind, IPrompter::Kind::Warning);
+  EXPECT_EQ(mPrompter.mShown[2].kind, IPrompter::Kind::Error);
+  EXPECT_TRUE(mPrompter.mShown[2].text.startsWith(T(149)));
+  EXPECT_TRUE(mPrompter.mShown[2].text.contains(tCANopenPEAK::DecodeSDOAbortCode(0x08000020)));
 }
 
 TEST_F(DeviceSettingsTabTest, NmtButtonsSendTheirCommands) {

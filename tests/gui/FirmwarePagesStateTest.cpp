@@ -60,9 +60,9 @@ TEST_F(FirmwarePagesStateTest, DesignCaptionsAndStates) {
       {"tab load", t.btnLoadHexFile->text(), ResourceHandler.getResourceString(1033)},
       {"tab label", t.LabelHexFilePfad->text(), "- - - -"},
       {"tab program", t.btnProgrammieren->text(), ResourceHandler.getResourceString(1034)},
-      {"dev load", d.ButtonLoadHexFile->text(), "Load Hexfile"},
-      {"dev program", d.ButtonProgrammieren->text(), "Programmieren"},
-      {"dev group", d.GroupBoxManualTransmission->title(), "Manual Transmission"},
+      {"dev load", d.ButtonLoadHexFile->text(), ResourceHandler.getResourceString(813)},
+      {"dev program", d.ButtonProgrammieren->text(), ResourceHandler.getResourceString(814)},
+      {"dev group", d.GroupBoxManualTransmission->title(), ResourceHandler.getResourceString(815)},
       {"address", d.LabeledEditAddress->text(), "000000"},
       {"data", d.LabeledEditData->text(), "FFFFFFFF"},
   };
@@ -118,9 +118,10 @@ TEST_F(FirmwarePagesStateTest, LoadWritesTheListingAndAFailedReadAsOneStampedLin
   dev.ui().ButtonLoadHexFile->click();
   lines = MemoLines(dev);
   ASSERT_EQ(lines.size(), 34);
-  EXPECT_TRUE(lines[32].endsWith(QStringLiteral(" Fehler in Zeile 2: "))) << lines[32].toStdString();
+  EXPECT_TRUE(lines[32].endsWith(QLatin1Char(' ') + ResourceHandler.getResourceString(568).arg(2)))
+      << lines[32].toStdString();
   EXPECT_FALSE(lines[32].startsWith(u' '));  // the time stamp comes first
-  EXPECT_EQ(lines[33], "Checksummen-Fehler");
+  EXPECT_EQ(lines[33], ResourceHandler.getResourceString(561));
   EXPECT_FALSE(dev.ui().MemoResult->toPlainText().contains(u'\r'));
   // The image loaded before stays, and with it both buttons.
   EXPECT_TRUE(w.firmwareUpdatePage->ui().btnProgrammieren->isEnabled());
@@ -144,8 +145,8 @@ TEST_F(FirmwarePagesStateTest, AFailedFlowIsShownOnTheTabAndBothButtonsComeBack)
   WaitForJobs();
   EXPECT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
   EXPECT_EQ(mPrompter.texts(), QStringList(tFirmwareUpdate::FailedText().trimmed()));
-  EXPECT_TRUE(
-      w.TabSheetBootloader->ui().MemoResult->toPlainText().contains(" Timeout Error bei Adr. $000400"));
+  EXPECT_TRUE(w.TabSheetBootloader->ui().MemoResult->toPlainText().contains(
+      ResourceHandler.getResourceString(579) + "$000400"));
   EXPECT_TRUE(tab.ui().btnLoadHexFile->isEnabled());
   EXPECT_TRUE(tab.ui().btnProgrammieren->isEnabled());  // the flow can be repeated
   EXPECT_EQ(tab.ui().ProgressBarProgrammieren->value(), 0x0400);
@@ -169,8 +170,8 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   });
   mPrompter.mShown.clear();
   tab.btnProgrammierenClick();
-  ASSERT_TRUE(
-      WaitUntil([&] { return dev.ui().MemoResult->toPlainText().contains("Prüfe Programm Memory!"); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return dev.ui().MemoResult->toPlainText().contains(ResourceHandler.getResourceString(581)); }));
   EXPECT_TRUE(tab.Programming());
   // The question says where stopping leaves the transmitter; "No" lets the update go on.
   const QString question = ResourceHandler.getResourceString(2934)
@@ -188,8 +189,9 @@ TEST_F(FirmwarePagesStateTest, ClosingTheWindowDuringAnUpdateCancelsItAndLeavesT
   EXPECT_FALSE(tab.Programming());
   EXPECT_EQ(tab.LastResult(), tFlowResult::ProgrammingFailed);
   const QString memo = dev.ui().MemoResult->toPlainText();
-  EXPECT_FALSE(memo.contains("erfolgreich verifiziert"));
-  EXPECT_LE(memo.count(" Fehler bei Adr. "), 1) << "the verification went on after the cancel";
+  EXPECT_FALSE(memo.contains(ResourceHandler.getResourceString(583)));
+  EXPECT_LE(memo.count(ResourceHandler.getResourceString(578)), 1)
+      << "the verification went on after the cancel";
   EXPECT_TRUE(memo.contains(tFirmwareUpdate::FailedText()));
   // Only the exit questions: a cancelled update shows no error box.
   EXPECT_EQ(mPrompter.texts(), QStringList({question, question}));

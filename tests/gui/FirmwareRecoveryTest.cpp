@@ -8,6 +8,7 @@
 #include "GuiFixture.h"
 #include "TabBootloaderPage.h"
 #include "firmware/FirmwareUpdate.h"
+#include "tDeviceFailureText.h"
 #include "ui_TabBootloaderPage.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST_F(FirmwareRecoveryTest, AnInterruptedUpdateIsRepeatedFromTheHiddenAccess) {
   mPrompter.mShown.clear();
   w.btnNodeConnectClick();
   WaitForJobs();
-  EXPECT_EQ(mPrompter.texts(), QStringList(ResourceHandler.getResourceString(140) + QStringLiteral("1")));
+  EXPECT_EQ(mPrompter.texts(),
+            QStringList(tDeviceFailureText::ConnectFailed(1, w.ui.cbBaudrate->currentText(), 0, 0)));
   EXPECT_FALSE(w.ui.PageControl->isVisibleTo(&w));
 
   // Right button with Shift, Ctrl and Alt on the label: the pages without a connection.

@@ -95,7 +95,7 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
        tCANopenPEAK::DecodeSDOAbortCode(0x06020000)},
       {"driver", [] { sim::Simulation::instance().bus().refuseWrites(CAN_ERR_QXMTFULL, 0, 1); },
        tCANopenPEAK::DecodePEAKError(CAN_ERR_QXMTFULL)},
-      {"timeout", [&] { Node(1)->faults().silent = true; }, QStringLiteral("Timeout")},
+      {"timeout", [&] { Node(1)->faults().silent = true; }, QStringLiteral("30 ms")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,7 +110,10 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
     EXPECT_EQ(Panel(), kNoValue);
     ASSERT_EQ(mPrompter.mShown.size(), 1);
     EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
-    EXPECT_EQ(mPrompter.mShown[0].text, c.text);
+    // The message names the node and the cause (the abort, the driver's text, the time waited).
+    EXPECT_TRUE(mPrompter.mShown[0].text.contains(c.text)) << mPrompter.mShown[0].text.toStdString();
+    EXPECT_TRUE(mPrompter.mShown[0].text.contains(QStringLiteral(" 1 ")))
+        << mPrompter.mShown[0].text.toStdString();
     EXPECT_DOUBLE_EQ(w.mDMU->PressureValueInBar(), before) << "a failure keeps no number as the pressure";
     EXPECT_TRUE(w.tabDeviceInformation->ui.btnReadPressureValue->isEnabled());
   }
@@ -179,7 +182,9 @@ TEST_F(PressureDisplayTest, NodeUnpluggedDuringCyclicReading) {
   OnSim([&] { Node(1)->faults().silent = true; });
   w.tabDeviceInformation->TimerCyclicPressureValueTimer();
   WaitForJobs();
-  ASSERT_EQ(mPrompter.texts(), QStringList{QStringLiteral("Timeout")});
+  ASSERT_EQ(mPrompter.texts().size(), 1);
+  EXPECT_TRUE(mPrompter.texts()[0].contains(QStringLiteral("30 ms"))) << mPrompter.texts()[0].toStdString();
+  EXPECT_TRUE(mPrompter.texts()[0].endsWith(ResourceHandler.getResourceString(536)));
   EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
   EXPECT_EQ(Panel(), kNoValue);
   EXPECT_FALSE(w.TimerCyclicPressureValue.isActive());

@@ -223,7 +223,7 @@ TEST_F(WindowUserStoryTest, AFirmwareUpdateSaysItSucceededAndWhatComesNext) {
   tab.btnLoadHexFileClick();
   ASSERT_EQ(mPrompter.mShown.size(), 1);
   EXPECT_TRUE(mPrompter.mShown[0].text.startsWith(ResourceHandler.getResourceString(1004)));
-  EXPECT_TRUE(mPrompter.mShown[0].text.contains(QStringLiteral("Zeile 3")))
+  EXPECT_TRUE(mPrompter.mShown[0].text.contains(ResourceHandler.getResourceString(568).arg(3).trimmed()))
       << mPrompter.mShown[0].text.toStdString();
   mPrompter.mShown.clear();
 

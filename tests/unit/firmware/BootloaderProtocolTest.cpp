@@ -36,10 +36,14 @@ CanMsg Frame(uint32_t id, uint8_t type, uint8_t len) {
 
 class BootloaderProtocol : public SimBusFixture {
  protected:
-  void SetUp() override { openBus(QStringLiteral("7=FOREIGN,bootloader")); }
+  void SetUp() override {
+    ResourceHandler.mLanguageId = 0;  // the lines below are the page's German wording
+    openBus(QStringLiteral("7=FOREIGN,bootloader"));
+  }
   sim::SimBootloader& device() { return node(7)->bootloader(); }
   sim::SimBus& bus() { return sim::Simulation::instance().bus(); }
   void TearDown() override {
+    ResourceHandler.mLanguageId = 1;
     OnSim([this] { bus().refuseWrites(0); });
     SimBusFixture::TearDown();
   }

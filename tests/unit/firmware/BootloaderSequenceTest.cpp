@@ -3,6 +3,7 @@
 
 #include "BootloaderTestSupport.h"
 #include "SimBusFixture.h"
+#include "common/TResourceHandler.h"
 #include "firmware/ProgrammingSequence.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 class BootloaderSequence : public SimBusFixture {
  protected:
   void SetUp() override {
+    ResourceHandler.mLanguageId = 0;  // the memo lines below are the sequence's German wording
     openBus(QStringLiteral("1=TXB,bootloader"));
     const auto image = TestFirmware();
     tHexFile file;
@@ -17,6 +19,7 @@ class BootloaderSequence : public SimBusFixture {
     mMemory.TakeImage(file);
   }
   void TearDown() override {
+    ResourceHandler.mLanguageId = 1;
     bus().refuseWrites(0);
     SimBusFixture::TearDown();
   }

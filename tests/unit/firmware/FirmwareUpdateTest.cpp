@@ -17,12 +17,14 @@ namespace {
 class FirmwareUpdate : public SimBusFixture {
  protected:
   void SetUp() override {
+    ResourceHandler.mLanguageId = 0;  // the memo lines below are the sequence's German wording
     openBus(QStringLiteral("1=TXB"));
     mDMU.mNodeID = 1;
     mDMU.mTimeout = 30;
     ASSERT_TRUE(mDir.isValid());
   }
   void TearDown() override {
+    ResourceHandler.mLanguageId = 1;
     OnSim([](sim::Simulation& s) { s.bus().refuseWrites(0); });
     SimBusFixture::TearDown();
   }
@@ -98,11 +100,16 @@ TEST_F(FirmwareUpdate, ProgrammierenIsOfferedOnlyForALoadedImageThatBeginsWith1D
   EXPECT_EQ(mUpdate.HexFilePfad(), valid);
 
   // A file without the mark, or without data at address 0, after a valid one.
+  // The box names the rule and what the file has instead.
+  mPrompter.mShown.clear();
   offerFirmware(0x00);
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
   offerFile(QStringLiteral("late.hex"), ":0100100011DE\r\n:00000001FF\r\n");
   EXPECT_FALSE(mUpdate.btnLoadHexFileClick());
-  EXPECT_EQ(mPrompter.texts().count(ResourceHandler.getResourceString(1004)), 2);
+  const QString t = ResourceHandler.getResourceString(1004) + QLatin1Char('\n');
+  EXPECT_EQ(mPrompter.texts(), QStringList({t + ResourceHandler.getResourceString(541).arg("00"),
+                                            t + ResourceHandler.getResourceString(541).arg("FF") +
+                                                ResourceHandler.getResourceString(542).arg("0010")}));
 }
 
 TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
@@ -126,7 +133,7 @@ TEST_F(FirmwareUpdate, TheFlowProgramsVerifiesAndClearsTheFlag) {
     EXPECT_TRUE(tFirmwareUpdate::SuccessText().contains(language == 0 ? "aus- und wieder einschalten"
                                                                       : "switch the device off and on"));
   }
-  ResourceHandler.mLanguageId = 1;
+  ResourceHandler.mLanguageId = 0;
   const std::vector<uint8_t> flash = OnSim([this] {
     std::vector<uint8_t> bytes;
     for (uint32_t a = 0x0200; a < 0x8000; ++a) bytes.push_back(device().read(a));

@@ -104,12 +104,12 @@ TEST(HexLine, FaultsGiveTheirMessages) {
     const char* line;
     QString message;
   } cases[] = {
-      {"", HexText::RecordMarkMissing},
-      {"020000040030CA", HexText::RecordMarkMissing},
-      {" :020000040030CA", HexText::RecordMarkMissing},
-      {":020000040030CB", HexText::ChecksumError},
-      {":020000040031CA", HexText::ChecksumError},
-      {":0200000400304A", HexText::ChecksumError},  // sum 0x80: all eight bits count
+      {"", HexText::RecordMarkMissing()},
+      {"020000040030CA", HexText::RecordMarkMissing()},
+      {" :020000040030CA", HexText::RecordMarkMissing()},
+      {":020000040030CB", HexText::ChecksumError()},
+      {":020000040031CA", HexText::ChecksumError()},
+      {":0200000400304A", HexText::ChecksumError()},  // sum 0x80: all eight bits count
       {":02000004ZZ30CA", "'ZZ" + notHex},
       {":0G0000040030CA", "'0G" + notHex},
       {":020000040030CA ", "' " + notHex},  // trailing blank: a pair cut short
@@ -158,7 +158,7 @@ TEST(HexImage, GrowsLikeAnArrayAndReadsFFInGaps) {
   EXPECT_EQ(back.back(), 0xFF);
 
   EXPECT_EQ(img.at(img.size() - 1), 0x5A);
-  EXPECT_EQ(Message([&] { img.at(img.size()); }), HexText::RangeError);
+  EXPECT_EQ(Message([&] { img.at(img.size()); }), HexText::RangeError());
 }
 
 TEST(HexImage, FarRecordsCostAPageNotMegabytes) {
@@ -185,32 +185,33 @@ TEST(HexRead, FileFaultsGiveTheirMessages) {
     std::string text;
     QString message;
   } cases[] = {
-      {"empty file", "", HexText::NoEof},
-      {"no EOF", Lines({Data(0, {1, 2})}), HexText::NoEof},
-      {"blank line after EOF", kEof + "\r\n\r\n", inLine(2, HexText::DataAfterEof)},
-      {"record after EOF", Lines({kEof, Data(0, {1})}), inLine(2, HexText::DataAfterEof)},
+      {"empty file", "", HexText::NoEof()},
+      {"no EOF", Lines({Data(0, {1, 2})}), HexText::NoEof()},
+      {"blank line after EOF", kEof + "\r\n\r\n", inLine(2, HexText::DataAfterEof())},
+      {"record after EOF", Lines({kEof, Data(0, {1})}), inLine(2, HexText::DataAfterEof())},
       {"checksum in line 3", Lines({Data(0, {1}), Data(1, {2}), ":0100020003FB", kEof}),
-       inLine(3, HexText::ChecksumError)},
-      {"no colon", Lines({Data(0, {1}), "0100000001FE"}), inLine(2, HexText::RecordMarkMissing)},
-      {"empty line", Lines({"", kEof}), inLine(1, HexText::RecordMarkMissing)},
+       inLine(3, HexText::ChecksumError())},
+      {"no colon", Lines({Data(0, {1}), "0100000001FE"}), inLine(2, HexText::RecordMarkMissing())},
+      {"empty line", Lines({"", kEof}), inLine(1, HexText::RecordMarkMissing())},
       {"bad digit", Lines({":01000000X1FE", kEof}), inLine(1, "'X1' ist kein gültiger Integerwert")},
       {"bad non-ASCII digit", ":0\xC3\xA4\r\n", inLine(1, "'0ä' ist kein gültiger Integerwert")},
       {"short line", Lines({":0100", kEof}), inLine(1, "'' ist kein gültiger Integerwert")},
       {"ext. segment address", Lines({Rec(2, 0, {0x10, 0}), kEof}),
-       inLine(1, HexText::RecordTypeNotImplemented)},
+       inLine(1, HexText::RecordTypeNotImplemented())},
       {"start segment address", Lines({Rec(3, 0, {0, 0, 0, 0}), kEof}),
-       inLine(1, HexText::RecordTypeNotImplemented)},
+       inLine(1, HexText::RecordTypeNotImplemented())},
       {"start linear address", Lines({Rec(5, 0, {0, 0, 0, 0}), kEof}),
-       inLine(1, HexText::RecordTypeNotImplemented)},
-      {"unknown type", Lines({Data(0, {1}), Rec(6, 0, {}), kEof}), inLine(2, HexText::UnknownRecordType)},
-      {"type 0xFF", Lines({Rec(0xFF, 0, {}), kEof}), inLine(1, HexText::UnknownRecordType)},
-      {"ext. linear address with one byte", Lines({Rec(4, 0, {0x30}), kEof}), inLine(1, HexText::RangeError)},
+       inLine(1, HexText::RecordTypeNotImplemented())},
+      {"unknown type", Lines({Data(0, {1}), Rec(6, 0, {}), kEof}), inLine(2, HexText::UnknownRecordType())},
+      {"type 0xFF", Lines({Rec(0xFF, 0, {}), kEof}), inLine(1, HexText::UnknownRecordType())},
+      {"ext. linear address with one byte", Lines({Rec(4, 0, {0x30}), kEof}),
+       inLine(1, HexText::RangeError())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ReadError(c.text), c.message);
   }
-  EXPECT_EQ(HexText::InLine(3, HexText::ChecksumError),
+  EXPECT_EQ(HexText::InLine(3, HexText::ChecksumError()),
             QStringLiteral("Fehler in Zeile 3: \r\nChecksummen-Fehler"));
 }
 
@@ -233,7 +234,7 @@ TEST(HexRead, LineBreaksAndEndOfFile) {
     EXPECT_EQ(Read(text)[0], 0xAA);
   }
   // Two breaks after EOF: the second ends an empty line 3.
-  EXPECT_EQ(ReadError(body + "\n" + kEof + "\n\n"), HexText::InLine(3, HexText::DataAfterEof));
+  EXPECT_EQ(ReadError(body + "\n" + kEof + "\n\n"), HexText::InLine(3, HexText::DataAfterEof()));
 }
 
 TEST(HexRead, RecordsBuildTheImage) {
@@ -303,7 +304,7 @@ TEST(HexRead, AnImageKeepsOnlyTheAddressesOfItsWindow) {
   const std::string bad = Lines({":020000040030CA", ":0100000001FF", kEof});
   tHexFile other(0, 0x8000);
   EXPECT_EQ(Message([&] { ReadHexText(QByteArrayView(bad.data(), qsizetype(bad.size())), other); }),
-            HexText::InLine(2, HexText::ChecksumError));
+            HexText::InLine(2, HexText::ChecksumError()));
 }
 
 TEST(HexRead, AFileReadInBlocksGivesWhatItsTextGives) {
@@ -402,7 +403,7 @@ TEST(ProgramMemory, FailedLoadLeavesTheImageAsItWas) {
   const tHexLoadResult r = fresh.LoadHexFile(bad);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.fileName.isEmpty());
-  EXPECT_EQ(r.memoLines, QStringList{HexText::InLine(3, HexText::ChecksumError)});
+  EXPECT_EQ(r.memoLines, QStringList{HexText::InLine(3, HexText::ChecksumError())});
   EXPECT_FALSE(fresh.loaded());
   EXPECT_EQ(fresh[0], 0x00);
 
