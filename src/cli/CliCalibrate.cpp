@@ -48,9 +48,9 @@ QJsonObject RunFields(const tCalibrationRecordFile::tRun& run, int node) {
 
 // One calibration of a node at a time: a second run on the channel and node ends here, before it reads
 // or writes anything.
-void LockNode(tCalibrationLock& lock, int node) {
+void LockNode(tCalibrationLock& lock, const CliContext& ctx) {
   QString reason;
-  if (!lock.TakeOrSay(RecordFolder(), PcanDriver::process().channel(), node, reason))
+  if (!lock.TakeOrSay(RecordFolder(), ctx.options().channel, ctx.options().node, reason))
     throw CliFailure(reason);
 }
 
