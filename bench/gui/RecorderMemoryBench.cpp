@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <cstdio>
 
 #include "DevSchreiberPage.h"
@@ -18,7 +19,6 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/tPathes.h"
-#include "ui_DevSchreiberPage.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
   w.tabEntwicklung->ui.PageControlEntwicklung->setCurrentWidget(w.TabSheetSchreiber);
   DevSchreiberPage& page = *w.TabSheetSchreiber;
-  page.ui().PageControlSchreiber->setCurrentIndex(1);
+  page.findChild<QTabWidget*>(QStringLiteral("PageControlSchreiber"))->setCurrentIndex(1);
   const QDateTime start = QDateTime::currentDateTime();
   qint64 tick = 0;
   page.SetClock([&] { return start.addMSecs(tick * 100); });
