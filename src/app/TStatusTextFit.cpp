@@ -21,7 +21,8 @@ int TStatusTextFit::Room() const {
 void TStatusTextFit::Changed(const QString& pText) {
   if (mShortening) return;
   mStatusBar.setToolTip(pText);
-  if (pText.isEmpty()) return;
+  // A bar that is not on screen has no width to go by.
+  if (pText.isEmpty() || !mStatusBar.isVisible()) return;
   const QFontMetrics metrics(mStatusBar.font());
   if (metrics.horizontalAdvance(pText) <= Room()) return;
   if (mAppend) mAppend(pText);

@@ -1,5 +1,6 @@
 #include "TTabDeviceSettings.h"
 
+#include <QTimer>
 #include <QLocale>
 
 #include "TMainWindowForm.h"
@@ -146,7 +147,8 @@ void TTabDeviceSettings::CloseAdapterForBitRate(uint8_t pNodeId, uint8_t pBitrat
         if (*rc == 0 && mPrompter->message(IPrompter::Kind::Confirmation,
                                            T(660).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()),
                                            IPrompter::Yes | IPrompter::No) == IPrompter::Yes)
-          mWindow->btnCAN_InitClick();
+          // After this job's end: CAN Init waits for no job.
+          QTimer::singleShot(0, mWindow, [w = mWindow] { w->btnCAN_InitClick(); });
       });
 }
 

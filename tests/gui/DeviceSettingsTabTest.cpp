@@ -84,7 +84,8 @@ TEST_F(DeviceSettingsTabTest, NewBitRateClosesTheAdapterAndReconnectingAtItWorks
             (QStringList{T(141), T(143), T(660).arg(1).arg(w.ui.cbBaudrate->itemText(4))}));
   EXPECT_EQ(mPrompter.mShown[2].buttons, IPrompter::Yes | IPrompter::No);
   EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 4);
-  EXPECT_FALSE(w.ui.btnCAN_Init->isEnabled()) << "CAN Init ran at the new bit rate";
+  EXPECT_TRUE(WaitUntil([&] { return !w.ui.btnCAN_Init->isEnabled(); })) << "CAN Init ran at the new bit rate";
+  WaitForJobs();
   EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect) << "Connect is the next step";
   EXPECT_TRUE(Reconnect(1)) << "the node runs at 125 kbit/s now";
   EXPECT_FALSE(Reconnect(2)) << "the others still run at 250 kbit/s";

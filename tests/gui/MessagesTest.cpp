@@ -234,7 +234,10 @@ using KeyboardFlowTest = GuiFixture;
 
 // After CAN Init the keyboard is on Connect; after Connect on the first tab.
 TEST_F(KeyboardFlowTest, TheFocusMovesToTheNextStep) {
-  auto& w = OpenBus(QStringLiteral("sim:1=TXB"));
+  auto& w = Open(QStringLiteral("sim:1=TXB"));
+  w.show();
+  w.btnCAN_InitClick();
+  WaitForJobs();
   EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect);
   w.ui.SpinEditNodeID->setValue(1);
   w.btnNodeConnectClick();

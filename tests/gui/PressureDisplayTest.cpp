@@ -1,6 +1,7 @@
 // The pressure display of the first tab: single read on each type family, unit change, the three
 // failure messages, cyclic reading and the events that stop it; the reading's size, unit and time.
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 
 #include "GuiFixture.h"
@@ -112,7 +113,7 @@ TEST_F(PressureDisplayTest, FailuresShowTheirTextAndNoStaleNumber) {
     EXPECT_EQ(mPrompter.mShown[0].kind, IPrompter::Kind::Error);
     // The message names the node and the cause (the abort, the driver's text, the time waited).
     EXPECT_TRUE(mPrompter.mShown[0].text.contains(c.text)) << mPrompter.mShown[0].text.toStdString();
-    EXPECT_TRUE(mPrompter.mShown[0].text.contains(QStringLiteral(" 1 ")))
+    EXPECT_TRUE(mPrompter.mShown[0].text.contains(QRegularExpression(QStringLiteral("\\b1\\b"))))
         << mPrompter.mShown[0].text.toStdString();
     EXPECT_DOUBLE_EQ(w.mDMU->PressureValueInBar(), before) << "a failure keeps no number as the pressure";
     EXPECT_TRUE(w.tabDeviceInformation->ui.btnReadPressureValue->isEnabled());
