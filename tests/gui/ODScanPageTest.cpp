@@ -98,7 +98,9 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
   EXPECT_FALSE(u.MemoODScan->toPlainText().contains('\t'));
   // ... in a fixed-pitch font, so that the padded columns line up.
-  if (AnyFixedPitchFamily()) EXPECT_TRUE(QFontInfo(u.MemoODScan->font()).fixedPitch());
+  if (AnyFixedPitchFamily()) {
+    EXPECT_TRUE(QFontInfo(u.MemoODScan->font()).fixedPitch());
+  }
   ASSERT_GT(lines.size(), 10);
   EXPECT_TRUE(lines.first().startsWith("Scan gestartet am "));
   EXPECT_EQ(lines.count("Index\tSubindex\tHex\tUInt32\tInt32\tVisibleString"), 1);
