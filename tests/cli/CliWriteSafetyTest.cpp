@@ -119,7 +119,11 @@ class BusListener {
 std::pair<float, float> Registers(ServedBus& bus) {
   uint32_t bits[2] = {0, 0};
   for (int i = 0; i < 8; ++i) {
-    const CliRun r = bus.run({"--json", "sdo", "read", "20FF", QString::number(65 + i, 16)});
+    // A node that has just been reset may miss a request while it boots: asked again then.
+    CliRun r;
+    for (int attempt = 0; attempt < 5 && r.exitCode != 0; ++attempt)
+      r = bus.run({"--json", "sdo", "read", "20FF", QString::number(65 + i, 16)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     bits[i / 4] |= uint32_t(Json(r.out).value("uint32").toInt(-1) & 0xFF) << (8 * (i % 4));
   }
   return {std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1])};
@@ -132,10 +136,14 @@ double Pressure(ServedBus& bus, double applied) {
 
 // The runs of the record as calibrate --restore lists them.
 QList<QJsonObject> Runs(ServedBus& bus, const QString& home) {
-  Cli list(bus, home, {"calibrate", "--restore"});
-  const CliRun r = list.finish();
+  CliRun r;
+  for (int attempt = 0; attempt < 5 && r.exitCode != 0; ++attempt) {
+    Cli list(bus, home, {"calibrate", "--restore"});
+    r = list.finish();
+  }
   QList<QJsonObject> runs;
   for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) runs << Json(line);
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
   return runs;
 }
 
