@@ -8,8 +8,8 @@
 //   sendaro_gui_stall_bench [FILTER]     (QT_QPA_PLATFORM=offscreen)
 
 #include <QApplication>
-#include <QLineSeries>
 #include <QElapsedTimer>
+#include <QLineSeries>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimer>

@@ -62,7 +62,7 @@ DevSchreiberPage::DevSchreiberPage(tCANopenDMU& pDMU, IPrompter& pPrompter, tJob
   table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->verticalHeader()->hide();
   table->horizontalHeader()->hide();
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Sized once, by the first row: fitting the columns to their contents would format rows at every sample.
   table->horizontalHeader()->setStretchLastSection(true);
   table->setShowGrid(false);
   table->setWordWrap(false);
@@ -232,6 +232,7 @@ void DevSchreiberPage::AppendSample(const QDateTime& pTime, const double* pBar, 
     mTable->AddValue(pTime, *pBar, mDMU.GetDisplayDigits(kUnitBarIndex));
   else
     mTable->AddFailure(pTime, pFailure);
+  if (mTable->Count() == 1) mUi->TableSchreiber->resizeColumnToContents(0);
   if (following) mUi->TableSchreiber->scrollToBottom();
 }
 
