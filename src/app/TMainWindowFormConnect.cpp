@@ -104,12 +104,6 @@ void TMainWindowForm::ShowConnectedDevice() {
     ds.CheckBoxFilterTXAEin->setEnabled(false);
     ds.ComboBoxGrenzfrequenz->setEnabled(false);
   }
-
-  // The keyboard goes on on the first tab: Space reads the pressure.
-  if (di.btnReadPressureValue->isEnabled())
-    di.btnReadPressureValue->setFocus(Qt::OtherFocusReason);
-  else
-    ui.PageControl->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainWindowForm::btnNodeDisconnectClick() {

@@ -1,7 +1,7 @@
 #include "TTabDeviceSettings.h"
 
-#include <QTimer>
 #include <QLocale>
+#include <QTimer>
 
 #include "TMainWindowForm.h"
 #include "common/IPrompter.h"
@@ -143,12 +143,10 @@ void TTabDeviceSettings::CloseAdapterForBitRate(uint8_t pNodeId, uint8_t pBitrat
           mPrompter->error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(*rc));
         mWindow->ui.cbBaudrate->setCurrentIndex(pBitrate);
         mWindow->cbBaudrateChange();  // the next start opens the adapter at the new bit rate too
-        // Say what was done and offer the next step: CAN Init at the new rate, then Connect has the keys.
-        if (*rc == 0 && mPrompter->message(IPrompter::Kind::Confirmation,
-                                           T(660).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()),
-                                           IPrompter::Yes | IPrompter::No) == IPrompter::Yes)
-          // After this job's end: CAN Init waits for no job.
-          QTimer::singleShot(0, mWindow, [w = mWindow] { w->btnCAN_InitClick(); });
+        // Say what was done and put the next step under the keys: CAN Init at the new rate, then Connect.
+        if (*rc != 0) return;
+        mWindow->ui.btnCAN_Init->setFocus(Qt::OtherFocusReason);
+        mPrompter->information(T(660).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()));
       });
 }
 

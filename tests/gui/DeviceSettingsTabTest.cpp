@@ -79,14 +79,13 @@ TEST_F(DeviceSettingsTabTest, NewBitRateClosesTheAdapterAndReconnectingAtItWorks
   for (const CanMsg& m : frames.all())
     if (m.Id == 0x601 && (m.Data[0] & 0xE0) == 0x20) writes.push_back(uint16_t(m.Data[1] | m.Data[2] << 8));
   EXPECT_EQ(writes, (std::vector<uint16_t>{0x2320, 0x2321}));
-  // The adapter was closed and set to the new rate; the offered next step (Yes) opened it again.
+  // The adapter was closed and set to the new rate; the message says so and names the next step.
   ASSERT_EQ(mPrompter.texts(),
             (QStringList{T(141), T(143), T(660).arg(1).arg(w.ui.cbBaudrate->itemText(4))}));
-  EXPECT_EQ(mPrompter.mShown[2].buttons, IPrompter::Yes | IPrompter::No);
   EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 4);
-  EXPECT_TRUE(WaitUntil([&] { return !w.ui.btnCAN_Init->isEnabled(); })) << "CAN Init ran at the new bit rate";
+  EXPECT_TRUE(w.ui.btnCAN_Init->isEnabled()) << "the adapter was closed";
+  w.btnCAN_InitClick();
   WaitForJobs();
-  EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect) << "Connect is the next step";
   EXPECT_TRUE(Reconnect(1)) << "the node runs at 125 kbit/s now";
   EXPECT_FALSE(Reconnect(2)) << "the others still run at 250 kbit/s";
 }

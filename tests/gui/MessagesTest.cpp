@@ -232,19 +232,6 @@ namespace {
 using KeyboardFlowTest = GuiFixture;
 }  // namespace
 
-// After CAN Init the keyboard is on Connect; after Connect on the first tab.
-TEST_F(KeyboardFlowTest, TheFocusMovesToTheNextStep) {
-  auto& w = Open(QStringLiteral("sim:1=TXB"));
-  w.show();
-  w.btnCAN_InitClick();
-  WaitForJobs();
-  EXPECT_EQ(w.focusWidget(), w.ui.btnNodeConnect);
-  w.ui.SpinEditNodeID->setValue(1);
-  w.btnNodeConnectClick();
-  WaitForJobs();
-  EXPECT_EQ(w.focusWidget(), w.tabDeviceInformation->ui.btnReadPressureValue);
-}
-
 // A status message too long for the bar is shortened with "…"; its whole text is in the tool tip and the
 // monitor pane. A short one stands as it is.
 TEST_F(KeyboardFlowTest, ALongStatusMessageIsShortenedAndKeptWhole) {

@@ -21,6 +21,7 @@ const Exemption kExemptions[] = {
     {460, 480, "CiA 301 abort texts, English in both languages"},
     {576, 576, "the bootloader log's own wording"},
     {579, 579, "the bootloader log's own wording"},
+    {591, 591, "the bootloader log's own wording"},
     {1462, 1462, "the answer words the command line accepts in either language"},
     {1465, 1465, "the answer words the command line accepts in either language"},
     {1740, 1744, "names the driver call CAN Write"},
