@@ -51,6 +51,7 @@ class DevSchreiberPage : public QWidget {
 
   Ui::DevSchreiberPage& ui() { return *mUi; }
   const SchreiberTableModel& Table() const { return *mTable; }
+  SchreiberTableModel& Table() { return *mTable; }
   QLineSeries* Series1() const { return mSeries; }
   QChartView* Chart1() const { return mChartView; }
   // The date-and-time label of the chart's point i.

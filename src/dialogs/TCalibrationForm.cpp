@@ -218,11 +218,13 @@ void TCalibrationForm::btnConfirmClick() {
       if (!ReferenceValue(value) || !ReferenceAccepted(value, unit, mDMU->SpanStartInBar())) return;
       SendPoint(
           [this, value, unit] {
-            // The reading at point 1, for the check at point 2.
-            double bar = 0.0;
+            // The reading at point 1 once the point is in the device (which may read the applied
+            // pressure as the point's reference from then on), for the check at point 2.
             mReading1Bar.reset();
+            if (!InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit)) return false;
+            double bar = 0.0;
             if (ReadPressure(bar)) mReading1Bar = bar;
-            return InputScaling::SendPoint1(*mDMU, mJobPrompter, value, unit);
+            return true;
           },
           csWaitForMBE);
       break;

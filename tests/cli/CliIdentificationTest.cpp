@@ -11,13 +11,13 @@
 namespace {
 
 TEST(CliIdentification, AFailedIdentificationFailsEveryCommandThatConnects) {
-  const QString bus = QStringLiteral("sim:3=TXB;12=TXB,abort=0x06010002;13=TXB,silent");
+  const QString bus = QStringLiteral("sim:3=TXB;12=TXB,abort=0x08000000;13=TXB,silent");
   ResourceHandler.mLanguageId = 1;
   const struct {
     const char* node;
     QString err;
   } nodes[] = {
-      {"12", SdoErrorText(SDO_ABORT, 0x06010002, 0, 12)},
+      {"12", SdoErrorText(SDO_ABORT, 0x08000000, 0, 12)},
       {"13", ResourceHandler.getResourceString(140) + QStringLiteral("13")},
   };
   const QStringList commands[] = {{"info"}, {"pressure"}, {"config", "--node-id", "1"}, {"pdo"}};

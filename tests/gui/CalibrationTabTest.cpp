@@ -83,7 +83,7 @@ TEST_F(CalibrationTabTest, FailedDateReadShowsNoDate) {
   t.btnReadCalibrationDateClick();
   WaitForJobs();
   ASSERT_NE(t.ui.dtpLastCalibrationDateDMU->text(), QStringLiteral("- - - -"));
-  Locked([] { Tx(3).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
+  OnSim([] { Tx(3).applyCommonOption(QStringLiteral("abort"), QStringLiteral("0x06020000")); });
   mPrompter.mShown.clear();
   t.btnReadCalibrationDateClick();
   WaitForJobs();

@@ -86,7 +86,7 @@ class CalibrationWritesTest : public GuiFixture {
   }
 };
 
-TEST_F(CalibrationWritesTest, DISABLED_EscapeAndCancelWhileFinishOrRestoreWritesLeaveAWholePair) {
+TEST_F(CalibrationWritesTest, EscapeAndCancelWhileFinishOrRestoreWritesLeaveAWholePair) {
   // The moment: after the n-th request of the finishing or restoring job to the transmitter.
   for (const bool restore : {false, true}) {
     for (const int moment : {0, 1, 4, 7}) {
@@ -133,7 +133,7 @@ TEST_F(CalibrationWritesTest, DISABLED_EscapeAndCancelWhileFinishOrRestoreWrites
   }
 }
 
-TEST_F(CalibrationWritesTest, DISABLED_CancelAfterASucceededRunAsksAndKeepsItUnlessToldOtherwise) {
+TEST_F(CalibrationWritesTest, CancelAfterASucceededRunAsksAndKeepsItUnlessToldOtherwise) {
   auto& w = LaboratoryTxb();
   const auto atStart = Registers();
   TFactoryCalibrationForm dlg(mPrompter, w.jobs(), Pathes.GetDataPath());
@@ -161,7 +161,7 @@ TEST_F(CalibrationWritesTest, DISABLED_CancelAfterASucceededRunAsksAndKeepsItUnl
   QFile::remove(record);
 }
 
-TEST_F(CalibrationWritesTest, DISABLED_TwoPointScalingRefusesASecondPointThatDidNotMove) {
+TEST_F(CalibrationWritesTest, TwoPointScalingRefusesASecondPointThatDidNotMove) {
   auto& w = Connected(2);  // TX-A 02.00, 0..16 bar
   TCalibrationForm dlg(mPrompter, w.jobs());
   dlg.Prepare(*w.mDMU);
@@ -190,7 +190,7 @@ TEST_F(CalibrationWritesTest, DISABLED_TwoPointScalingRefusesASecondPointThatDid
   WaitForJobs();
 }
 
-TEST_F(CalibrationWritesTest, DISABLED_AnOffsetBeyondTheSpanIsRefusedAndALargeOneAsked) {
+TEST_F(CalibrationWritesTest, AnOffsetBeyondTheSpanIsRefusedAndALargeOneAsked) {
   auto& w = Connected(1);  // TX-B, 0..10 bar
   auto& t = *w.tabCalibration;
   t.ui.RadioGroupCaliMethod_0->setChecked(true);

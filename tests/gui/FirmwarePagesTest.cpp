@@ -7,6 +7,7 @@
 #include "DevBootloaderPage.h"
 #include "GuiFixture.h"
 #include "TabBootloaderPage.h"
+#include "common/TResourceHandler.h"
 #include "ui_DevBootloaderPage.h"
 #include "ui_TabBootloaderPage.h"
 
@@ -60,7 +61,7 @@ TEST_F(FirmwarePagesTest, LoadOnTheTabEnablesBothPagesAndProgramsTheDevice) {
   EXPECT_FALSE(tab.ui().btnLoadHexFile->isEnabled());
   WaitForJobs();
   EXPECT_EQ(tab.LastResult(), tFlowResult::Done) << mPrompter.texts().join('\n').toStdString();
-  EXPECT_TRUE(dev.ui().MemoResult->toPlainText().contains(QStringLiteral("erfolgreich")));
+  EXPECT_TRUE(dev.ui().MemoResult->toPlainText().contains(ResourceHandler.getResourceString(583).trimmed()));
   EXPECT_TRUE(tab.ui().btnLoadHexFile->isEnabled());
   // Back in its application, the transmitter answers again.
   OnSim([&] { sim::Simulation::instance().node(2)->powerCycle(); });

@@ -9,6 +9,7 @@
 #include "DevODScanPage.h"
 #include "DevSchreiberPage.h"
 #include "GuiFixture.h"
+#include "SchreiberTableModel.h"
 #include "dialogs/TFormSlaveSuchen.h"
 #include "sim/transmitters/SimTransmitter.h"
 #include "ui_DevODScanPage.h"
@@ -83,7 +84,7 @@ TEST_F(JobOwnershipTest, TheRecorderNeverSamplesANodeTheSearchConnected) {
   rec.ui().SpinEditChart->setValue(100);
   rec.ui().CheckBoxAufzeichnen->setChecked(true);
   rec.CheckBoxAufzeichnenClick();
-  ASSERT_TRUE(WaitUntil([&] { return !rec.ui().MemoSchreiber->toPlainText().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return rec.Table().Count() > 0; }));
 
   // Disconnected, the recording goes on; the search then connects every node it finds.
   w.btnNodeDisconnectClick();
@@ -101,7 +102,8 @@ TEST_F(JobOwnershipTest, TheRecorderNeverSamplesANodeTheSearchConnected) {
   WaitForJobs();
   EXPECT_FALSE(rec.ui().CheckBoxAufzeichnen->isChecked());
   EXPECT_TRUE(rec.ui().SpinEditChart->isEnabled());
-  const QStringList lines = rec.ui().MemoSchreiber->toPlainText().split(u'\n');
+  QStringList lines;
+  for (qsizetype row = 0; row < rec.Table().Count(); ++row) lines << rec.Table().Line(row);
   ASSERT_GE(lines.size(), 2);
   EXPECT_EQ(lines.last().section(u'\t', 1), ResourceHandler.getResourceString(2932).arg(1));
   for (const QString& line : lines.mid(0, lines.size() - 1)) {

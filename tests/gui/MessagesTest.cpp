@@ -134,15 +134,17 @@ TEST_P(MessagesTest, AFailedCyclicReadingNamesTheNodeAndTheCause) {
     QString cause;
   };
   const Case cases[] = {
-      {"no answer", [&] { Node(1)->faults().silent = true; }, QStringLiteral("30 ms")},
+      // The abort first: a request given up keeps its object's place for a while, so that a reading
+      // right after a silent one would wait for that place instead of reaching the node.
       {"abort", [&] { Node(1)->faults().abortCode = 0x06020000; }, QStringLiteral("0x06020000")},
+      {"no answer", [&] { Node(1)->faults().silent = true; }, QStringLiteral("30 ms")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Node(1)->faults() = {};
+    OnSim([] { Node(1)->faults() = {}; });
     mPrompter.mShown.clear();
     di.CheckBoxCyclicPressureValue->setChecked(true);  // starts the timer
-    c.fault();
+    OnSim(c.fault);
     w.tabDeviceInformation->TimerCyclicPressureValueTimer();
     WaitForJobs();
     ASSERT_EQ(mPrompter.mShown.size(), 1);

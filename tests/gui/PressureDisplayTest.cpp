@@ -268,6 +268,9 @@ TEST_F(PressureDisplayTest, TheReadingIsLargeAndCarriesItsUnitAndTime) {
   EXPECT_EQ(Unit(), QString());
   EXPECT_EQ(Time(), QString());
   OnSim([&] { Node(1)->faults() = {}; });
+  // The request given up keeps its object's place for a while (its late answer must not be taken): the
+  // next reading waits for it within a time-out longer than that.
+  w.mDMU->mTimeout = 3000;
   w.tabDeviceInformation->btnReadPressureValueClick();
   WaitForJobs();
   ASSERT_FALSE(Time().isEmpty());

@@ -2,6 +2,7 @@
 // an error box, and the file that was there stays byte for byte.
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include "DevEepromPage.h"
 #include "DevSchreiberPage.h"
 #include "GuiFixture.h"
+#include "SchreiberTableModel.h"
 #include "ui_DevSchreiberPage.h"
 
 namespace {
@@ -58,10 +60,8 @@ TEST_F(WindowSavesTest, ASaveTheDiskDoesNotTakeShowsAnErrorAndKeepsTheOldFile) {
       {"diagnosis file", [&w] { w.ui.MainMenuHilfeDiagnose->trigger(); }},
       {"recorder table",
        [&w] {
-         QString table;
-         for (int i = 0; i < 50; ++i)
-           table += QStringLiteral("12:00:%1\t1.000\n").arg(i, 2, 10, QLatin1Char('0'));
-         w.TabSheetSchreiber->ui().MemoSchreiber->setPlainText(table.trimmed());
+         const QDateTime start(QDate(2026, 1, 1), QTime(12, 0));
+         for (int i = 0; i < 50; ++i) w.TabSheetSchreiber->Table().AddValue(start.addSecs(i), 1.0, 3);
          w.TabSheetSchreiber->ToolButtonSaveSchreiberClick();
        }},
   };

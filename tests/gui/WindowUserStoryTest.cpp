@@ -158,7 +158,8 @@ TEST_F(WindowUserStoryTest, TheSimulationWindowIsCaptionedAndOffersPowerCycleAnd
   InJob([&] { w.mDMU->mNodeID = 1; });
   EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_TIMEOUT);
   EXPECT_TRUE(d.ApplyFault(1, QString()));
-  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 1, data, err); }), SDO_OK);
+  // Another object: the request given up keeps its own object's place for a while.
+  EXPECT_EQ(InJob([&] { return w.mDMU->R_Object(0x1018, 2, data, err); }), SDO_OK);
   EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("nonsense")));
   EXPECT_FALSE(d.ApplyFault(1, QStringLiteral("late=abc")));
   EXPECT_TRUE(d.ui.LabelSimStatus->text().contains(QStringLiteral("late=abc")));

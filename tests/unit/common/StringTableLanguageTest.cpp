@@ -24,6 +24,7 @@ const Exemption kExemptions[] = {
     {591, 591, "the bootloader log's own wording"},
     {1462, 1462, "the answer words the command line accepts in either language"},
     {1465, 1465, "the answer words the command line accepts in either language"},
+    {1493, 1493, "the answer word the command line accepts in either language"},
     {1740, 1744, "names the driver call CAN Write"},
 };
 

@@ -16,12 +16,12 @@ inline const QSet<QString>& EnglishWords() {
   static const QSet<QString> words = [] {
     QSet<QString> s;
     for (const char* w :
-         {"the",      "and",     "not",        "failed",       "error", "is",       "with",       "read",
-          "reading",  "writing", "successful", "successfully", "found", "please",   "could",      "cannot",
-          "created",  "clear",   "save",       "stop",         "none",  "settings", "conversion", "nodes",
-          "answered", "check",   "was",        "were",         "has",   "have",     "search",     "verified",
-          "yes",      "cancel",  "of",         "file",         "load",  "show",     "send",       "unknown",
-          "built",    "empty",   "program",    "writes",       "write", "connect"})
+         {"the",      "and",     "not",        "failed",       "error",  "is",       "with",       "read",
+          "reading",  "writing", "successful", "successfully", "found",  "please",   "could",      "cannot",
+          "created",  "clear",   "save",       "stop",         "none",   "settings", "conversion", "nodes",
+          "answered", "check",   "were",       "has",          "have",   "search",   "verified",   "yes",
+          "cancel",   "of",      "file",       "load",         "show",   "send",     "unknown",    "built",
+          "empty",    "program", "writes",     "write",        "connect"})
       s.insert(QString::fromLatin1(w));
     return s;
   }();

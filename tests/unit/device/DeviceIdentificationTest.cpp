@@ -64,7 +64,8 @@ TEST_F(DeviceIdentificationTest, OnlyAMissingDeviceNameMakesAFirstGenerationTXA)
   } cases[] = {
       {"name TXB0", kVendorIdORNA, A::Name, dtTXB, SDO_OK, 0, 0},
       {"object does not exist", kVendorIdORNA, A::NoObject, dtTXAV1, SDO_OK, 0, 0},
-      {"read-only abort", kVendorIdORNA, A::ReadOnly, dtNoDMU, SDO_ABORT, 0x06010002, 0},
+      // "attempt to write a read-only object" answers no read: the read waits in vain.
+      {"read-only abort", kVendorIdORNA, A::ReadOnly, dtNoDMU, SDO_TIMEOUT, 0, 0},
       {"no answer in time", kVendorIdORNA, A::Silence, dtNoDMU, SDO_TIMEOUT, 0, 0},
       {"cancelled", kVendorIdORNA, A::Cancel, dtNoDMU, SDO_DRIVER_ERROR, 0, CAN_ERR_CANCELLED},
       // velto: without a name no supported type, any other failure with its reason.

@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "common/TResourceHandler.h"
 #include "firmware/HexFile.h"
 #include "firmware/HexFileLine.h"
 #include "firmware/ProgramMemory.h"
 
 namespace {
+
+// The reader's messages below are its German wording: the window's language for the time of a test.
+struct GermanTexts {
+  int previous = ResourceHandler.mLanguageId;
+  GermanTexts() { ResourceHandler.mLanguageId = 0; }
+  ~GermanTexts() { ResourceHandler.mLanguageId = previous; }
+};
 
 // One record line with a correct checksum.
 std::string Rec(uint8_t type, uint16_t offset, const std::vector<uint8_t>& data) {
@@ -99,6 +107,7 @@ TEST(HexLine, WorkedExampleAndFields) {
 }
 
 TEST(HexLine, FaultsGiveTheirMessages) {
+  const GermanTexts german;
   const QString notHex = QStringLiteral("' ist kein gültiger Integerwert");
   const struct {
     const char* line;
@@ -179,6 +188,7 @@ TEST(HexImage, FarRecordsCostAPageNotMegabytes) {
 // The file
 
 TEST(HexRead, FileFaultsGiveTheirMessages) {
+  const GermanTexts german;
   const auto inLine = HexText::InLine;
   const struct {
     const char* what;
@@ -216,6 +226,7 @@ TEST(HexRead, FileFaultsGiveTheirMessages) {
 }
 
 TEST(HexRead, MissingFileAndFileOnDisk) {
+  const GermanTexts german;
   TempHexFile dir;
   const QString missing = dir.path(QStringLiteral("none.hex"));
   EXPECT_EQ(Message([&] { ReadHexFile(missing); }), "Hex-File " + missing + " nicht gefunden!");
@@ -397,6 +408,7 @@ TEST(ProgramMemory, OnlyTheFirst32KBAreTakenOver) {
 }
 
 TEST(ProgramMemory, FailedLoadLeavesTheImageAsItWas) {
+  const GermanTexts german;
   TempHexFile dir;
   tProgramMemory fresh;
   const QString bad = dir.write(Lines({Data(0, {1}), Data(1, {2}), ":0100020003FB", kEof}), "bad.hex");
