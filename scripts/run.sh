@@ -8,4 +8,4 @@ if [ -x build/bin/sendaro ]; then
   exec build/bin/sendaro --channel sim "$@"
 fi
 # Without the desktop program: the command line on the demo bus.
-build/bin/sendaro-cli --node 7 sdo read 1018 1
+build/bin/sendaro-cli --channel sim --node 7 sdo read 1018 1
