@@ -219,7 +219,8 @@ if want bitrate; then
   run mismatch --channel socketcan:can0 --bitrate 4 --node 1 info
   expect_rc mismatch 1
   expect_in mismatch.err "sudo ip link set can0 type can bitrate 125000"
-  [ "$(grep -c . mismatch.err)" -eq 2 ] || fail "more than the program's message: $(cat mismatch.err)"
+  expect_in mismatch.err "socketcan:can0"  # which channel, and where it was chosen
+  [ "$(grep -c . mismatch.err)" -eq 3 ] || fail "more than the program's message: $(cat mismatch.err)"
   run serve-mismatch --bitrate 4 sim serve --channel socketcan:can1
   expect_rc serve-mismatch 1
   expect_in serve-mismatch.err "it runs at 250000 bit/s"
