@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include "common/tFileAccess.h"
 
@@ -80,7 +81,10 @@ QList<TProfileFile::Line> TProfileFile::parse(const QByteArray& bytes) {
     QByteArray body = line.raw;
     while (body.endsWith('\n') || body.endsWith('\r')) body.chop(1);
     if (lines.isEmpty() && body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
-    const QString text = QString::fromLocal8Bit(body).trimmed();
+    // A byte-order mark anywhere but at the file's start belongs to the line's text, so that a name read
+    // from it is found again after it was written back.
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = QString(decode(body)).trimmed();
     if (text.isEmpty() || text.front() == QLatin1Char(';') || text.front() == QLatin1Char('#')) {
       line.kind = Kind::Other;
     } else if (text.front() == QLatin1Char('[')) {
