@@ -12,6 +12,7 @@
 
 #include "DevEepromPage.h"
 #include "DevSchreiberPage.h"
+#include "FileSizeLimit.h"
 #include "GuiFixture.h"
 #include "SchreiberTableModel.h"
 #include "ui_DevSchreiberPage.h"
@@ -19,32 +20,6 @@
 namespace {
 
 using WindowSavesTest = GuiFixture;
-
-// Files of this process limited to 512 bytes while it lives; SIGXFSZ ignored, so a write beyond the limit
-// fails as one on a full disk does.
-class FileSizeLimit {
- public:
-  FileSizeLimit() {
-    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    rlimit limited = mOld;
-    limited.rlim_cur = 512;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldHandler);
-  }
-
- private:
-  rlimit mOld{};
-  void (*mOldHandler)(int) = nullptr;
-};
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 TEST_F(WindowSavesTest, ASaveTheDiskDoesNotTakeShowsAnErrorAndKeepsTheOldFile) {
   TMainWindowForm& w = Connected(1);
@@ -78,14 +53,14 @@ TEST_F(WindowSavesTest, ASaveTheDiskDoesNotTakeShowsAnErrorAndKeepsTheOldFile) {
     mPrompter.mShown.clear();
     mPrompter.mFiles << path;
     {
-      FileSizeLimit limit;
+      FileSizeLimit limit(512);
       c.save();
       WaitForJobs();
     }
     ASSERT_FALSE(mPrompter.mShown.isEmpty());
     EXPECT_EQ(mPrompter.mShown.last().kind, IPrompter::Kind::Error)
         << mPrompter.mShown.last().text.toStdString();
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(FileContents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"saved.txt"});
 
     // Without the limit the same save replaces the file.
@@ -93,7 +68,7 @@ TEST_F(WindowSavesTest, ASaveTheDiskDoesNotTakeShowsAnErrorAndKeepsTheOldFile) {
     mPrompter.mFiles << path;
     c.save();
     WaitForJobs();
-    EXPECT_GT(ReadAll(path).size(), 512);
+    EXPECT_GT(FileContents(path).size(), 512);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 
+#include "FileSizeLimit.h"
 #include "can/BusTrace.h"
 #include "common/TProfileFile.h"
 #include "common/tFileAccess.h"
@@ -23,32 +24,6 @@
 namespace {
 
 constexpr rlim_t kLimit = 512;
-
-// A file-size limit on this process for its lifetime, with SIGXFSZ ignored so that a write beyond it
-// fails with EFBIG (as one on a full disk fails with ENOSPC) instead of ending the process.
-class FileSizeLimit {
- public:
-  FileSizeLimit() {
-    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    rlimit limited = mOld;
-    limited.rlim_cur = kLimit;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldHandler);
-  }
-
- private:
-  rlimit mOld{};
-  void (*mOldHandler)(int) = nullptr;
-};
-
-QByteArray Contents(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList ManyLines() {
   QStringList lines;
@@ -111,17 +86,17 @@ TEST(FileWriters, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     QString error;
     bool written = true;
     {
-      FileSizeLimit limit;
+      FileSizeLimit limit(kLimit);
       written = c.write(path, &error);
     }
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(FileContents(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
 
     error.clear();
     EXPECT_TRUE(c.write(path, &error)) << error.toStdString();
-    EXPECT_GT(Contents(path).size(), qsizetype(kLimit));
+    EXPECT_GT(FileContents(path).size(), qsizetype(kLimit));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
   }
 }
