@@ -7,8 +7,8 @@
 
 #include "can/PcanDriver.h"
 #include "can/tCANopenPEAK.h"
+#include "canopen/ODScanner.h"
 #include "common/ScriptedPrompter.h"
-#include "device/ODScanner.h"
 #include "device/tCANopenDMU.h"
 #include "sim/Simulation.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/EdsReader.h"
-#include "device/EdsWriter.h"
-#include "device/ODScanner.h"
+#include "canopen/EdsReader.h"
+#include "canopen/EdsWriter.h"
+#include "canopen/ODScanner.h"
 
 constexpr size_t kEntries = 48;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/LssMaster.h"
+#include "canopen/LssMaster.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -19,11 +19,11 @@
 #include "DevSchreiberPage.h"
 #include "TMainWindowForm.h"
 #include "TTabDeviceInformation.h"
+#include "canopen/ODScanner.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/Utils.h"
 #include "common/tPathes.h"
-#include "device/ODScanner.h"
 #include "dialogs/TFormSlaveSuchen.h"
 #include "sim/Simulation.h"
 

@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "canopen/LssMaster.h"
+#include "canopen/LssTexts.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "common/eSendaro.h"
 #include "device/DeviceErrorText.h"
-#include "device/LssMaster.h"
-#include "device/LssTexts.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevLSSPage.h"

@@ -11,10 +11,11 @@
 
 #include "FixedPitchFont.h"
 #include "can/BitTiming.h"
+#include "canopen/EdsWriter.h"
+#include "canopen/ODScanText.h"
 #include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
-#include "device/EdsWriter.h"
-#include "device/ODScanText.h"
+#include "device/VendorNames.h"
 #include "device/tCANopenDMU.h"
 #include "jobs/tJobRunner.h"
 #include "ui_DevODScanPage.h"
@@ -193,6 +194,7 @@ void DevODScanPage::btnSaveODScanClick() {
     info.created = QDateTime::currentDateTime();
     info.nodeId = mScannedNode;
     info.bitRateKbit = int(BitRateOfTiming(BitTimingOfIndex(mScannedBitrate)) / 1000);
+    info.vendorName = VendorNameOfId;
     written = EdsWriter::Write(path, mEntries, info, &error);
     done = T(2603).arg(QDir::toNativeSeparators(path)).arg(mEntries.size());
   } else {

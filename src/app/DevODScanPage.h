@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "canopen/ODScanner.h"
 #include "common/tCancelToken.h"
 #include "common/tTabColumns.h"
-#include "device/ODScanner.h"
 #include "dialogs/QuietWhenCancelledPrompter.h"
 
 class tCANopenDMU;

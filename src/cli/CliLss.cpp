@@ -4,11 +4,11 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include "canopen/LssMaster.h"
+#include "canopen/LssTexts.h"
 #include "cli/CliCommand.h"
 #include "common/TResourceHandler.h"
 #include "device/DeviceErrorText.h"
-#include "device/LssMaster.h"
-#include "device/LssTexts.h"
 
 namespace {
 

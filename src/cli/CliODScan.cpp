@@ -10,13 +10,14 @@
 #include <optional>
 
 #include "can/BitTiming.h"
+#include "canopen/EdsWriter.h"
+#include "canopen/ODScanText.h"
+#include "canopen/ODScanner.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessage.h"
 #include "common/TResourceHandler.h"
 #include "device/DeviceErrorText.h"
-#include "device/EdsWriter.h"
-#include "device/ODScanText.h"
-#include "device/ODScanner.h"
+#include "device/VendorNames.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int runODScan(CliContext& ctx, QStringList args) {
     info.created = QDateTime::currentDateTime();
     info.nodeId = dmu.mNodeID;
     info.bitRateKbit = int(BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) / 1000);
+    info.vendorName = VendorNameOfId;
     if (!EdsWriter::Write(edsFile, entries, info, &error)) throw CliFailure(T(1683).arg(edsFile, error));
     ctx.note(T(1685).arg(edsFile));
   }

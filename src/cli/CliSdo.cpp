@@ -9,12 +9,12 @@
 
 #include "can/SdoErrorText.h"
 #include "can/SdoValueText.h"
+#include "canopen/ODScanText.h"
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliMessage.h"
 #include "common/NumberText.h"
 #include "common/TResourceHandler.h"
-#include "device/ODScanText.h"
 
 namespace {
 

@@ -4,16 +4,14 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
 class IPrompter;
 class tCANopenDMU;
-struct CanMsg;
 
-// Searches a range of node IDs for transmitters. The fast scan first sends the identification request
-// (upload of 0x1018/1) to every node of the range without waiting, collects the answers for one
+// Searches a range of node IDs for transmitters. The fast scan first (NodeProbe) sends the identification
+// request (upload of 0x1018/1) to every node of the range without waiting, collects the answers for one
 // time-out, and then identifies only the nodes that answered, in ascending order, exactly as the
 // sequential scan does (a connect per node). Both give the same rows and the same messages.
 class BusScanner {
@@ -53,9 +51,6 @@ class BusScanner {
   QList<uint8_t> Probe();
 
  private:
-  using clock = std::chrono::steady_clock;
-  // Reads the frames already received into pRecord, until the queue is empty or pUntil has passed.
-  void TakeQueued(const std::function<bool(const CanMsg&)>& pRecord, clock::time_point pUntil);
   bool cancelled() const;
   // Connects to pNode and appends its row, if it gives one.
   void Identify(uint8_t pNode, QList<Row>& pRows);

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
-#include "device/EdsReader.h"
+#include "canopen/EdsReader.h"
 
 namespace {
 

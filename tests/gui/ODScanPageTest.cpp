@@ -15,8 +15,8 @@
 #include "DevODScanPage.h"
 #include "GuiFixture.h"
 #include "TTabEntwicklung.h"
+#include "canopen/EdsReader.h"
 #include "common/tTabColumns.h"
-#include "device/EdsReader.h"
 #include "ui_DevODScanPage.h"
 
 namespace {

@@ -12,12 +12,12 @@
 
 #include "FileSizeLimit.h"
 #include "can/BusTrace.h"
+#include "canopen/EdsWriter.h"
+#include "canopen/ODScanText.h"
+#include "canopen/ODScanner.h"
 #include "common/TProfileFile.h"
 #include "common/tFileAccess.h"
 #include "common/tTextFile.h"
-#include "device/EdsWriter.h"
-#include "device/ODScanText.h"
-#include "device/ODScanner.h"
 #include "eeprom/DiagnosisFile.h"
 #include "eeprom/EepromDumpFile.h"
 

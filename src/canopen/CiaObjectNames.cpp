@@ -1,4 +1,4 @@
-#include "device/CiaObjectNames.h"
+#include "canopen/CiaObjectNames.h"
 
 #include <array>
 

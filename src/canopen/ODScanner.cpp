@@ -1,8 +1,8 @@
-#include "device/ODScanner.h"
+#include "canopen/ODScanner.h"
 
+#include "can/tCANopenPEAK.h"
 #include "common/IPrompter.h"
 #include "common/tCancelToken.h"
-#include "device/tCANopenDMU.h"
 
 const QList<ODScanner::NamedRange>& ODScanner::CheckBoxRanges() {
   static const QList<NamedRange> ranges = {
@@ -58,7 +58,7 @@ std::optional<QList<ODScanner::Range>> ODScanner::ParseRanges(const QString& pTe
   return ranges;
 }
 
-ODScanner::ODScanner(tCANopenDMU& pDMU, IPrompter& pPrompter) : mDMU(pDMU), mPrompter(pPrompter) {}
+ODScanner::ODScanner(tCANopenPEAK& pMaster, IPrompter& pPrompter) : mMaster(pMaster), mPrompter(pPrompter) {}
 
 QList<ODScanEntry> ODScanner::Scan(const QList<Range>& pRanges) {
   mStopped = false;
@@ -84,8 +84,8 @@ bool ODScanner::Read(uint16_t pIndex, uint8_t pSubindex, QList<ODScanEntry>& pEn
   pEntry = ODScanEntry{};
   pEntry.index = pIndex;
   pEntry.subindex = pSubindex;
-  pEntry.result = mDMU.R_Object(pIndex, pSubindex, pEntry.data, pEntry.canErr);
-  pEntry.size = pEntry.result == 0 ? mDMU.LastAnswerSize() : 0;
+  pEntry.result = mMaster.RW_Object(atRead, pIndex, pSubindex, pEntry.data, pEntry.canErr, 0);
+  pEntry.size = pEntry.result == 0 ? mMaster.LastAnswerSize() : 0;
   pEntries << pEntry;
   if (onEntry) onEntry(pEntry);
   return true;

@@ -8,7 +8,7 @@
 #include <optional>
 
 class IPrompter;
-class tCANopenDMU;
+class tCANopenPEAK;
 
 // One entry the object-dictionary scan read: its result code (0 answered, 1 SDO abort, 2 driver refused,
 // 3 no answer in time), the value or the abort code, the driver code, and the size the answer indicated
@@ -45,7 +45,7 @@ class ODScanner {
   // allowed, the last not below the first). nullopt with pError naming the item that is wrong.
   static std::optional<QList<Range>> ParseRanges(const QString& pText, QString* pError = nullptr);
 
-  ODScanner(tCANopenDMU& pDMU, IPrompter& pPrompter);
+  ODScanner(tCANopenPEAK& pMaster, IPrompter& pPrompter);
 
   // The index being read, given each time the window takes its turn.
   std::function<void(uint16_t index)> onStatus;
@@ -69,7 +69,7 @@ class ODScanner {
   bool Read(uint16_t pIndex, uint8_t pSubindex, QList<ODScanEntry>& pEntries, ODScanEntry& pEntry);
   void TakeTurn(uint16_t pIndex);
 
-  tCANopenDMU& mDMU;
+  tCANopenPEAK& mMaster;
   IPrompter& mPrompter;
   bool mStopped = false;
   clock::time_point mLastTurn;

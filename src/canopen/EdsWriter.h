@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 struct ODScanEntry;
 
@@ -21,6 +22,8 @@ class EdsWriter {
     QDateTime created;    // CreationDate and CreationTime (now when not valid)
     uint8_t nodeId = 0;   // the node scanned, for the comment
     int bitRateKbit = 0;  // the bit rate of the scan (0 unknown): its BaudRate_ key is 1
+    // The vendor's name for a vendor ID; empty or unset gives "Vendor 0x000002E5".
+    std::function<QString(uint32_t vendorId)> vendorName;
   };
 
   // The data sheet's lines (without line ends).

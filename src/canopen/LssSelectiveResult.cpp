@@ -1,8 +1,8 @@
-#include "device/LssSelectiveResult.h"
+#include "canopen/LssSelectiveResult.h"
 
+#include "canopen/LssMaster.h"
+#include "canopen/LssTexts.h"
 #include "common/TResourceHandler.h"
-#include "device/LssMaster.h"
-#include "device/LssTexts.h"
 
 void LssSelectiveResult::AddForeign(const CanMsg& pMsg) {
   ++foreignCount;

@@ -1,4 +1,4 @@
-#include "device/EdsReader.h"
+#include "canopen/EdsReader.h"
 
 #include <QRegularExpression>
 #include <QSet>

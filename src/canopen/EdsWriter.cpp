@@ -1,13 +1,12 @@
-#include "device/EdsWriter.h"
+#include "canopen/EdsWriter.h"
 
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 
+#include "canopen/CiaObjectNames.h"
+#include "canopen/ODScanner.h"
 #include "common/tTextFile.h"
-#include "device/CiaObjectNames.h"
-#include "device/DMUTypes.h"
-#include "device/ODScanner.h"
 
 namespace {
 
@@ -111,9 +110,8 @@ QStringList EdsWriter::Lines(const QList<ODScanEntry>& pEntries, const Info& pIn
   }
   const QLocale c = QLocale::c();
   const uint32_t vendor = Value(found, 0x1018, 1);
-  const QString vendorName = vendor == kVendorIdORNA    ? VendorName(vORNA)
-                             : vendor == kVendorIdVelto ? VendorName(vVelto)
-                                                        : QStringLiteral("Vendor %1").arg(Hex(vendor, 8));
+  QString vendorName = pInfo.vendorName ? pInfo.vendorName(vendor) : QString();
+  if (vendorName.isEmpty()) vendorName = QStringLiteral("Vendor %1").arg(Hex(vendor, 8));
   const QDateTime created = pInfo.created.isValid() ? pInfo.created : QDateTime::currentDateTime();
   const QString date = c.toString(created.date(), QStringLiteral("MM-dd-yyyy"));
   const QString time = c.toString(created.time(), QStringLiteral("hh:mmAP"));

@@ -7,11 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "DeviceTestSupport.h"
-#include "device/EdsReader.h"
-#include "device/EdsWriter.h"
-#include "device/ODScanText.h"
-#include "device/ODScanner.h"
+#include "canopen/EdsReader.h"
+#include "canopen/EdsWriter.h"
+#include "canopen/ODScanText.h"
+#include "canopen/ODScanner.h"
+#include "device/DeviceTestSupport.h"
+#include "device/VendorNames.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ EdsWriter::Info TestInfo() {
   info.created = QDateTime(QDate(2015, 12, 14), QTime(13, 5));
   info.nodeId = 1;
   info.bitRateKbit = 250;
+  info.vendorName = VendorNameOfId;
   return info;
 }
 

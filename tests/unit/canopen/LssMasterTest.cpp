@@ -2,10 +2,10 @@
 // selective with the wait for the confirmation under foreign traffic, babble and silence.
 #include <chrono>
 
-#include "DeviceTestSupport.h"
+#include "canopen/LssMaster.h"
+#include "canopen/LssTexts.h"
 #include "common/TResourceHandler.h"
-#include "device/LssMaster.h"
-#include "device/LssTexts.h"
+#include "device/DeviceTestSupport.h"
 #include "sim/transmitters/SimTransmitter.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "device/LssMaster.h"
+#include "canopen/LssMaster.h"
 
 #include <chrono>
 
-#include "device/tCANopenDMU.h"
+#include "can/tCANopenPEAK.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ std::array<LssMaster::tIdentityWord, 4> LssMaster::ReadIdentity() {
   std::array<tIdentityWord, 4> words;
   for (uint8_t sub = 1; sub <= 4; ++sub) {
     tIdentityWord& w = words[sub - 1];
-    w.result = mDMU.R_Object(0x1018, sub, w.value, w.canErr);
+    w.result = mMaster.RW_Object(atRead, 0x1018, sub, w.value, w.canErr, 0);
   }
   return words;
 }
 
 uint32_t LssMaster::SwitchModeGlobal(tLssMode pMode) {
   CanMsg m = LssRequest(kSwitchModeGlobal, uint8_t(pMode));
-  return mDMU.WriteFrame(m);
+  return mMaster.WriteFrame(m);
 }
 
 LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
@@ -39,9 +39,9 @@ LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
   // babbling node cannot fill the collection before the confirmation comes.
   std::unique_ptr<tCANopenPEAK::ListenScope> listening;
   for (int i = 0; i < 4; ++i) {
-    if (i == 3) listening = mDMU.Listen();
+    if (i == 3) listening = mMaster.Listen();
     CanMsg m = LssRequest(uint8_t(kSwitchModeSelectiveVendorId + i), pIdentity[i]);
-    const uint32_t rc = mDMU.WriteFrame(m);
+    const uint32_t rc = mMaster.WriteFrame(m);
     if (rc != CAN_ERR_OK) {
       result.failedRequest = i;
       result.canErr = rc;
@@ -59,14 +59,14 @@ LssSelectiveResult LssMaster::SwitchModeSelective(const tIdentity& pIdentity) {
     return false;  // read on until the deadline: later frames are reported too
   };
   CanMsg dropped;
-  mDMU.WaitForFrame(take, kSelectiveWaitMs, dropped);
+  mMaster.WaitForFrame(take, kSelectiveWaitMs, dropped);
   // Frames collected by the deadline may still wait; a babbling node keeps adding to them, so this ends
   // at its own short deadline.
   const auto until = clock::now() + std::chrono::milliseconds(kDrainMs);
   CanMsg m;
-  while (clock::now() < until && mDMU.ReadFrame(m) == CAN_ERR_OK) take(m);
+  while (clock::now() < until && mMaster.ReadFrame(m) == CAN_ERR_OK) take(m);
   // Frames a flood left out of the collection were no confirmation either: they count as wrong answers.
-  result.foreignCount += mDMU.DroppedFrames();
+  result.foreignCount += mMaster.DroppedFrames();
   return result;
 }
 

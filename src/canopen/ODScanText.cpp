@@ -1,10 +1,10 @@
-#include "device/ODScanText.h"
+#include "canopen/ODScanText.h"
 
 #include <bit>
 
+#include "can/SdoErrorText.h"
+#include "canopen/ODScanner.h"
 #include "common/tTextFile.h"
-#include "device/DeviceErrorText.h"
-#include "device/ODScanner.h"
 
 namespace ODScanText {
 
@@ -65,7 +65,7 @@ QString CharacterText(uint32_t pValue) {
 
 QString EntryLine(const ODScanEntry& pEntry, uint8_t pNodeID, const QLocale& pLocale) {
   const QString head = Hex(pEntry.index, 4) + QLatin1Char('\t') + Hex(pEntry.subindex, 2) + QLatin1Char('\t');
-  if (!pEntry.answered()) return head + DeviceErrorText(pEntry.result, pEntry.data, pEntry.canErr, pNodeID);
+  if (!pEntry.answered()) return head + SdoErrorText(pEntry.result, pEntry.data, pEntry.canErr, pNodeID);
   const uint32_t v = pEntry.data;
   return head + Hex(v, 8) + QLatin1Char('\t') + QString::number(v) + QLatin1Char('\t') +
          QString::number(int32_t(v)) + QLatin1Char('\t') + FloatText(v, pLocale) + QLatin1Char('\t') +

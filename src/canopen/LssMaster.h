@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "device/LssSelectiveResult.h"
+#include "canopen/LssSelectiveResult.h"
 
-class tCANopenDMU;
+class tCANopenPEAK;
 
 // The layer setting services of the development page "LSS" and of the command line: the identity of
 // the addressed node read by SDO (0x1018 subindexes 1..4), and the mode switches of the LSS slaves
@@ -35,7 +35,7 @@ class LssMaster {
     uint32_t canErr = 0;
   };
 
-  explicit LssMaster(tCANopenDMU& pDMU) : mDMU(pDMU) {}
+  explicit LssMaster(tCANopenPEAK& pMaster) : mMaster(pMaster) {}
 
   // Reads the four identity words of the addressed node, each on its own (a failure does not stop the
   // others).
@@ -51,5 +51,5 @@ class LssMaster {
   static bool ParseIdentityField(const QString& pText, uint32_t& pValue);
 
  private:
-  tCANopenDMU& mDMU;
+  tCANopenPEAK& mMaster;
 };

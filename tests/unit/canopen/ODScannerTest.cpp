@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "DeviceTestSupport.h"
+#include "canopen/ODScanText.h"
+#include "canopen/ODScanner.h"
 #include "device/DeviceErrorText.h"
-#include "device/ODScanText.h"
-#include "device/ODScanner.h"
+#include "device/DeviceTestSupport.h"
 
 namespace {
 
