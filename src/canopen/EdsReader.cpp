@@ -309,10 +309,12 @@ class Parser {
     if (k.contains(QStringLiteral("pdomapping")))
       v.pdoMapping = Flag(n, QStringLiteral("PDOMapping"), k.value(QStringLiteral("pdomapping")));
     v.defaultValue = k.value(QStringLiteral("defaultvalue"));
-    for (const char* key : {"defaultvalue", "lowlimit", "highlimit"}) {
+    v.parameterValue = k.value(QStringLiteral("parametervalue"));
+    for (const char* key : {"defaultvalue", "lowlimit", "highlimit", "parametervalue"}) {
       const QString value = k.value(QLatin1String(key));
       const auto number = CheckValue(n, QLatin1String(key), value, v.dataType);
       if (qstrcmp(key, "defaultvalue") == 0) v.number = number;
+      if (qstrcmp(key, "parametervalue") == 0) v.parameterNumber = number;
     }
     return v;
   }

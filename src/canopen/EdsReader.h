@@ -28,6 +28,9 @@ class EdsReader {
     // is empty, or the type is no integer type); negative values of signed types in two's complement.
     std::optional<uint64_t> number;
     bool pdoMapping = false;
+    // The value of a device configuration file (ParameterValue), checked like the default value.
+    QString parameterValue;
+    std::optional<uint64_t> parameterNumber;
   };
   struct Object {
     uint16_t index = 0;
