@@ -15,6 +15,7 @@
 #include "DevDiversesPage.h"
 #include "TBusTraceControl.h"
 #include "TChannelStatus.h"
+#include "TConfigFileMenu.h"
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
 #include "TStatusTextFit.h"
@@ -65,6 +66,9 @@ TMainWindowForm::TMainWindowForm(IPrompter& prompter, const QString& channelOver
   ConnectHandlers();
   FormCreate();
   mDMU->BindToThread(mJobs->workerThread());  // the device object belongs to the running job
+  configFileMenu = new TConfigFileMenu(
+      *ui.MainMenuFile, ui.MainMenuFileTerminate, *mDMU, mPrompter, *mJobs, [this] { return mDMU->mBitrate; },
+      this);
 }
 
 TMainWindowForm::~TMainWindowForm() {

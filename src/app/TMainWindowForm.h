@@ -21,6 +21,7 @@ class TTabBootloader;
 class TabBootloaderPage;
 class DevBootloaderPage;
 class TBusTraceControl;
+class TConfigFileMenu;
 class TChannelStatus;
 class TMonitorFeed;
 class DevEepromPage;
@@ -85,6 +86,7 @@ class TMainWindowForm : public QMainWindow {
   TTabBootloader* tabBootloader = nullptr;
   QAction* MainMenuExtrasSimulation = nullptr;
   TBusTraceControl* busTraceControl = nullptr;  // Extras "Record bus trace..."
+  TConfigFileMenu* configFileMenu = nullptr;    // File "Save configuration…", "Load configuration…"
   TMonitorFeed* monitorFeed = nullptr;          // live frames in the monitor pane (expert mode)
   TChannelStatus* channelStatus = nullptr;      // the open channel and bit rate in the status bar
 

@@ -1,6 +1,7 @@
 // The main window's localised captions.
 #include "DevSchreiberPage.h"
 #include "TBusTraceControl.h"
+#include "TConfigFileMenu.h"
 #include "TDesignedCaptions.h"
 #include "TMainWindowForm.h"
 #include "TQtTranslation.h"
@@ -36,6 +37,7 @@ void TMainWindowForm::InitStrings() {
   ui.MainMenuExtras->setTitle(T(5));
   ui.MainMenuExtrasSettings->setText(T(6));
   busTraceControl->InitStrings();
+  if (configFileMenu) configFileMenu->InitStrings();
   MainMenuExtrasSimulation->setText(T(1023));
   ui.MainMenuHelp->setTitle(T(7));
   ui.MainMenuAbout->setText(T(8));

@@ -8,6 +8,7 @@
 #include "cli/CliDevice.h"
 #include "cli/CliMessage.h"
 #include "common/TResourceHandler.h"
+#include "device/ConfigValue.h"
 #include "device/TransmitterConfigLoader.h"
 
 namespace {
@@ -59,12 +60,7 @@ const char* StateName(tState s) {
 }
 
 void Print(CliContext& ctx, uint8_t pNode, const tRow& r) {
-  const QString where = r.index == 0 ? QString()
-                                     : QStringLiteral("%1sub%2")
-                                           .arg(r.index, 4, 16, QLatin1Char('0'))
-                                           .arg(r.subindex, 0, 16)
-                                           .toUpper()
-                                           .replace(QLatin1String("SUB"), QLatin1String("sub"));
+  const QString where = r.index == 0 ? QString() : ConfigValue::Where(r.index, r.subindex);
   QJsonObject o{
       {QStringLiteral("node"), pNode},
       {QStringLiteral("index"), r.index == 0 ? QJsonValue() : QJsonValue(CliMessage::Hex(r.index, 4))},

@@ -11,6 +11,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "common/TResourceHandler.h"
+#include "device/ConfigValue.h"
 #include "device/TransmitterConfigReader.h"
 
 namespace {
@@ -32,11 +33,7 @@ int runConfigSave(CliContext& ctx, QStringList args) {
   const int kbit = int(BitRateOfTiming(BitTimingOfIndex(ctx.options().bitrate)) / 1000);
   if (!reader.Read(doc, withAdjustment, kbit)) {
     const auto& f = reader.Failure();
-    throw CliFailure::Device(T(2237).arg(QStringLiteral("%1sub%2")
-                                             .arg(f.index, 4, 16, QLatin1Char('0'))
-                                             .arg(f.subindex, 0, 16)
-                                             .toUpper()
-                                             .replace(QLatin1String("SUB"), QLatin1String("sub")),
+    throw CliFailure::Device(T(2237).arg(ConfigValue::Where(f.index, f.subindex),
                                          SdoErrorText(f.result, f.data, f.canErr, dmu.mNodeID)),
                              f.result, f.data, f.canErr);
   }

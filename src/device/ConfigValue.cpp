@@ -58,3 +58,8 @@ std::optional<uint32_t> ConfigValue::Raw(const DcfEntry& pEntry, uint8_t pNodeId
   if (!v || *v > 0xFFFFFFFFu) return std::nullopt;
   return uint32_t(*v);
 }
+
+QString ConfigValue::Where(uint16_t pIndex, uint8_t pSubindex) {
+  return QString::number(pIndex, 16).rightJustified(4, QLatin1Char('0')).toUpper() + QStringLiteral("sub") +
+         QString::number(pSubindex, 16).toUpper();
+}

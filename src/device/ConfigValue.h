@@ -17,4 +17,6 @@ class ConfigValue {
   // The data bytes of a file's value, "$NODEID" resolved with pNodeId; nullopt when it is no value of
   // its data type that fits four bytes.
   static std::optional<uint32_t> Raw(const DcfEntry& pEntry, uint8_t pNodeId);
+  // An entry's place as the messages name it: "1017sub0".
+  static QString Where(uint16_t pIndex, uint8_t pSubindex);
 };

@@ -18,14 +18,6 @@ QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
 
-QString Where(uint16_t pIndex, uint8_t pSub) {
-  return QStringLiteral("%1sub%2")
-      .arg(pIndex, 4, 16, QLatin1Char('0'))
-      .arg(pSub, 0, 16)
-      .toUpper()
-      .replace(QLatin1String("SUB"), QLatin1String("sub"));
-}
-
 QString Hex8(uint32_t pValue) {
   return QStringLiteral("0x%1")
       .arg(pValue, 8, 16, QLatin1Char('0'))
@@ -69,9 +61,9 @@ bool TransmitterConfigLoader::Prepare(const DcfDocument& pDocument, const tOptio
   TransmitterConfigReader reader(mDMU);
   if (!reader.Read(device, true, pDocument.bitRateKbit)) {
     const auto& f = reader.Failure();
-    return Refuse(
-        T(2237).arg(Where(f.index, f.subindex), SdoErrorText(f.result, f.data, f.canErr, mDMU.mNodeID)),
-        true);
+    return Refuse(T(2237).arg(ConfigValue::Where(f.index, f.subindex),
+                              SdoErrorText(f.result, f.data, f.canErr, mDMU.mNodeID)),
+                  true);
   }
   if (pDocument.vendorId != device.vendorId || pDocument.productCode != device.productCode)
     return Refuse(T(2232).arg(Hex8(pDocument.vendorId), Hex8(pDocument.productCode), Hex8(device.vendorId),
@@ -95,18 +87,18 @@ bool TransmitterConfigLoader::Prepare(const DcfDocument& pDocument, const tOptio
     const bool configurable = rank.contains(e.index) && e.index != 0x1018;
     if (!d || !configurable) {
       if (!Writable(e.accessType)) continue;  // a read-only value of the file is for information only
-      return Refuse(T(2234).arg(Where(e.index, e.subindex), DMUTypeName(type)));
+      return Refuse(T(2234).arg(ConfigValue::Where(e.index, e.subindex), DMUTypeName(type)));
     }
     if (!Writable(d->accessType) || !Writable(e.accessType)) continue;
     if (e.dataType != d->dataType)
       return Refuse(T(2235)
-                        .arg(Where(e.index, e.subindex))
+                        .arg(ConfigValue::Where(e.index, e.subindex))
                         .arg(e.dataType, 4, 16, QLatin1Char('0'))
                         .arg(d->dataType, 4, 16, QLatin1Char('0')));
     const auto raw = ConfigValue::Raw(e, mDMU.mNodeID);
     const uint8_t size = ConfigObjects::SizeOf(e.dataType);
     if (!raw || (size < 4 && *raw >> (8 * size)) != 0)
-      return Refuse(T(2236).arg(Where(e.index, e.subindex), e.value));
+      return Refuse(T(2236).arg(ConfigValue::Where(e.index, e.subindex), e.value));
     const auto now = ConfigValue::Raw(*d, mDMU.mNodeID);
     tRow row;
     row.index = e.index;
@@ -256,14 +248,12 @@ bool TransmitterConfigLoader::Apply() {
                         std::max<uint32_t>(2000, kBootTimeouts * mDMU.mTimeout), bootUp);
     }
     uint32_t err2 = 0;
-    const uint8_t oldNode = mDMU.mNodeID;
     if (!mDMU.Connect(target, err2, mPrompter)) {
       for (tRow& r : mRows)
         if (r.state == tState::Written || r.state == tState::Same) {
           r.state = tState::Failed;
           r.reason = T(2248);
         }
-      Q_UNUSED(oldNode);
       return false;
     }
   }
