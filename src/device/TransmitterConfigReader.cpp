@@ -14,12 +14,6 @@ constexpr uint32_t kAbortNoSubindex = 0x06090011;
 
 }  // namespace
 
-ConfigObjects::tGroup TransmitterConfigReader::GroupOf(tDMUType pType, uint16_t pIndex) {
-  for (const ConfigObjects::tObject& o : ConfigObjects::Of(pType))
-    if (o.index == pIndex) return o.group;
-  return ConfigObjects::gCommunication;
-}
-
 int TransmitterConfigReader::ReadOne(uint16_t pIndex, uint8_t pSub, uint32_t& pData) {
   uint32_t err = 0;
   const uint8_t rc = mDMU.R_Object(pIndex, pSub, pData, err);

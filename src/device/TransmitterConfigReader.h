@@ -29,9 +29,6 @@ class TransmitterConfigReader {
   bool Read(DcfDocument& pDocument, bool pWithAdjustment, int pBitRateKbit);
   const tFailure& Failure() const { return mFailure; }
 
-  // The group an entry of a document belongs to (by its index); gCommunication for unknown indexes.
-  static ConfigObjects::tGroup GroupOf(tDMUType pType, uint16_t pIndex);
-
  private:
   // 0 answered, 1 absent, 2 failed (mFailure set).
   int ReadOne(uint16_t pIndex, uint8_t pSub, uint32_t& pData);
