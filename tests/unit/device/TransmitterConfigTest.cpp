@@ -232,3 +232,47 @@ TEST_F(TransmitterConfigTest, ANewNodeIdIsWrittenLastAndTheNodeAnswersThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransmitterConfigTest, ANodeThatFallsSilentStopsTheWritesAndARerunCompletes) {
+  openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
+  setSim(1, 0x1017, 0, 700);
+  setSim(1, 0x1800, 5, 250);
+  setSim(1, 0x2330, 0, 1);
+  const DcfDocument doc = save();
+  // The node answers the heartbeat's write and then nothing more.
+  OnSim([this] {
+    auto* n = node(2);
+    n->find(0x1017, 0)->onWrite = [n](uint32_t) -> uint32_t {
+      n->faults().silent = true;
+      return 0;
+    };
+  });
+  connect(2);
+  TransmitterConfigLoader loader(mDMU, mPrompter);
+  ASSERT_TRUE(loader.Prepare(doc, {}));
+  EXPECT_EQ(loader.Differences(), 3);
+  EXPECT_FALSE(loader.Apply());
+  // The heartbeat was answered, but the store that should keep it was not; the event timer got no answer;
+  // the auto-operational flag was not sent any more.
+  for (const auto& row : loader.Rows()) {
+    if (!row.write) continue;
+    const tState want = row.index == 0x2330 ? tState::NotWritten : tState::Failed;
+    EXPECT_EQ(row.state, want) << std::hex << row.index;
+    if (want == tState::Failed) {
+      EXPECT_EQ(row.result, SDO_TIMEOUT) << std::hex << row.index;
+    }
+  }
+  OnSim([this] {
+    node(2)->faults().silent = false;
+    node(2)->find(0x1017, 0)->onWrite = nullptr;
+  });
+  ASSERT_TRUE(loader.Prepare(doc, {}));
+  EXPECT_TRUE(loader.Apply());
+  EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
+  EXPECT_EQ(simValue(2, 0x1800, 5), 250u);
+  EXPECT_EQ(simValue(2, 0x2330, 0), 1u);
+}
+
+}  // namespace
