@@ -18,6 +18,8 @@ using tState = TransmitterConfigLoader::tState;
 
 class TransmitterConfigTest : public DeviceBusFixture {
  protected:
+  // A connect reads a dozen objects: a time-out that a loaded machine cannot reach by mistake.
+  void SetUp() override { mDMU.mTimeout = 250; }
   void connect(uint8_t node) {
     uint32_t err = 0;
     ASSERT_TRUE(mDMU.Connect(node, err, mPrompter)) << int(node);
