@@ -46,6 +46,11 @@ TransmitterConfigLoader::tOptions TConfigFileDialog::Options() const {
   return o;
 }
 
+void TConfigFileDialog::reject() {
+  if (mJobs.busy()) return;
+  QDialog::reject();
+}
+
 QColor TConfigFileDialog::StateColor(tState pState) {
   switch (pState) {
     case tState::Verified:
@@ -70,7 +75,7 @@ void TConfigFileDialog::Compare() {
       },
       [this, prepared] {
         if (!*prepared) {
-          reject();
+          QDialog::reject();  // the refusal was shown; the job has ended
           return;
         }
         Fill();

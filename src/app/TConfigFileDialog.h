@@ -24,6 +24,10 @@ class TConfigFileDialog : public QDialog {
   void Compare();
   void btnWriteClick();
 
+  // Esc, the close button and the window's X wait while a job of the table runs: the job uses the table's
+  // loader.
+  void reject() override;
+
   // The background of a row in that state (invalid: none).
   static QColor StateColor(TransmitterConfigLoader::tState pState);
 
