@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
+#include "common/TextLanguage.h"
 #include "firmware/BootloaderTestSupport.h"
 
 namespace {
@@ -151,6 +152,33 @@ TEST(CliJson, HexAndFlash) {
     }
   }
   EXPECT_EQ(messages, 1);
+}
+
+// The texts of the firmware update (results, messages, failures) in the language chosen, on both streams.
+TEST(CliJson, FlashSpeaksTheChosenLanguage) {
+  QTemporaryDir dir;
+  const auto image = TestFirmware();
+  const QString hex = dir.filePath(QStringLiteral("fw.hex"));
+  ASSERT_TRUE(WriteTextFile(hex, HexTextOf(image.data(), 0x400)));
+  const QString missing = dir.filePath(QStringLiteral("missing.hex"));
+  for (const char* lang : {"de", "en"}) {
+    const int language = QByteArray(lang) == "de" ? 0 : 1;
+    for (const QString& file : {hex, missing}) {
+      const CliRun r = RunCli({"--json", "--lang", lang, "--channel", "sim:1=TXB", "flash", file}, 30000, {},
+                              FastEnvironment());
+      EXPECT_EQ(r.exitCode, file == hex ? 0 : 1) << r.err.toStdString();
+      bool said = false;
+      for (const QJsonObject& o : Objects(r.out) + Objects(r.err)) {
+        if (!o.contains("text")) continue;
+        said = true;
+        const QString text = o["text"].toString();
+        EXPECT_FALSE(text.isEmpty()) << lang;
+        EXPECT_EQ(TextLanguage::OtherLanguageSign(text, language), QString())
+            << lang << ": " << text.toStdString();
+      }
+      EXPECT_TRUE(said) << lang;
+    }
+  }
 }
 
 TEST(CliJson, FailuresAreOneObjectOnStderr) {
