@@ -80,13 +80,13 @@ struct Group {
 };
 const QList<Group>& Groups() {
   static const QList<Group> groups{
-      {2453, {"scan", "monitor", "nmt", "can", "lss"}},
-      {2454, {"info", "wait-node", "pressure", "sdo"}},
-      {2455, {"config", "pdo", "filter", "store", "restore"}},
-      {2456, {"offset", "zero", "dates", "adjust-reset", "calibrate", "scale"}},
-      {2457, {"hex", "flash"}},
-      {2458, {"eeprom", "odscan", "diag", "j1939-service", "lanter"}},
-      {2459, {"sim"}},
+      {2423, {"scan", "monitor", "nmt", "can", "lss"}},
+      {2424, {"info", "wait-node", "pressure", "sdo"}},
+      {2425, {"config", "pdo", "filter", "store", "restore"}},
+      {2426, {"offset", "zero", "dates", "adjust-reset", "calibrate", "scale"}},
+      {2427, {"hex", "flash"}},
+      {2428, {"eeprom", "odscan", "diag", "j1939-service", "lanter"}},
+      {2429, {"sim"}},
   };
   return groups;
 }
@@ -116,7 +116,7 @@ QString CliHelp::text(const CliCommand* only) {
       if (!c) continue;
       if (!headed) {
         Line(to, QString());
-        Line(to, T(g.heading));
+        Line(to, T(g.heading) + QLatin1Char(':'));
       }
       headed = true;
       Usage(to, *c);
@@ -128,7 +128,7 @@ QString CliHelp::text(const CliCommand* only) {
     if (shown.contains(c.name)) continue;
     if (!headed) {
       Line(to, QString());
-      Line(to, T(2460));
+      Line(to, T(2430) + QLatin1Char(':'));
     }
     headed = true;
     Usage(to, c);
