@@ -1,5 +1,6 @@
 #include "drivers/QtCanChannel.h"
 
+#include <QAbstractSocket>
 #include <QCanBus>
 #include <QEventLoop>
 #include <QTimer>
@@ -42,12 +43,23 @@ bool QtCanChannel::connectAt(uint32_t bitRate, bool setBitRate) {
     return false;
   }
   // Some plugins connect asynchronously (Qt's virtual bus through a socket): wait for the state to change.
+  // Qt's virtual bus says nothing when its socket fails (the device stays connecting): the socket's own
+  // error ends the wait and is the reason.
+  const QAbstractSocket* socket = mDevice->findChild<QAbstractSocket*>();
+  auto socketFailed = [socket] {
+    return socket && socket->state() == QAbstractSocket::UnconnectedState &&
+           socket->error() != QAbstractSocket::UnknownSocketError;
+  };
   const auto deadline = Clock::now() + kStateChangeLimit;
-  while (mDevice->state() == QCanBusDevice::ConnectingState && runLoopUntil(deadline, Until::StateChanged)) {
+  while (mDevice->state() == QCanBusDevice::ConnectingState && !socketFailed() &&
+         runLoopUntil(deadline, Until::StateChanged)) {
   }
   if (mDevice->state() != QCanBusDevice::ConnectedState) {
-    mError = QStringLiteral("Cannot open CAN interface %1:%2: %3")
-                 .arg(mPlugin, mInterface, mDevice->errorString());
+    QString reason = socketFailed() ? socket->errorString() : mDevice->errorString();
+    if (reason.isEmpty() && mDevice->state() == QCanBusDevice::ConnectingState)
+      reason = QStringLiteral("no connection within %1 ms").arg(kStateChangeLimit.count());
+    if (reason.isEmpty()) reason = QStringLiteral("the plugin gave no reason");
+    mError = QStringLiteral("Cannot open CAN interface %1:%2: %3").arg(mPlugin, mInterface, reason);
     mDevice.reset();
     return false;
   }
@@ -197,8 +209,11 @@ void QtCanChannel::runLoop(uint32_t timeoutMs, Until until) {
     QObject::connect(mDevice.get(), &QCanBusDevice::framesWritten, &loop, &QEventLoop::quit);
   else if (until == Until::Received)
     QObject::connect(mDevice.get(), &QCanBusDevice::framesReceived, &loop, &QEventLoop::quit);
-  else if (until == Until::StateChanged)
+  else if (until == Until::StateChanged) {
     QObject::connect(mDevice.get(), &QCanBusDevice::stateChanged, &loop, &QEventLoop::quit);
+    for (QAbstractSocket* socket : mDevice->findChildren<QAbstractSocket*>())
+      QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+  }
   timer.start(int(timeoutMs));
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!wakeable) return;

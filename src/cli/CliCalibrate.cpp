@@ -16,6 +16,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDevice.h"
 #include "cli/CliInterrupt.h"
+#include "cli/CliRecordDate.h"
 #include "cli/CliSignalGuard.h"
 #include "cli/CliStepPrompter.h"
 #include "common/tPathes.h"
@@ -34,7 +35,7 @@ QString RecordFolder() {
 QJsonObject RunFields(const tCalibrationRecordFile::tRun& run, int node) {
   QJsonObject o{{QStringLiteral("node"), node},
                 {QStringLiteral("run"), run.number},
-                {QStringLiteral("date"), run.date},
+                {QStringLiteral("date"), CliRecordDate::Json(run.date)},
                 {QStringLiteral("state"), run.finished          ? QStringLiteral("finished")
                                           : run.writeBackFailed ? QStringLiteral("writeBackFailed")
                                                                 : QStringLiteral("cancelled")}};
@@ -55,9 +56,9 @@ void LockNode(tCalibrationLock& lock, const CliContext& ctx) {
 }
 
 // Opens the procedure on the connected device; a device it cannot serve ends the command.
-void Open(tFactoryCalibration& fc, CliStepPrompter& prompter, bool showPlate) {
+void Open(tFactoryCalibration& fc, CliStepPrompter& prompter, const tCANopenDMU& dmu, bool showPlate) {
   QStringList plate;
-  if (!fc.Open(plate)) throw CliFailure(prompter.errorsFrom(0));
+  if (!fc.Open(plate)) throw CliFailure::OfStep(prompter.errorsFrom(0), dmu);
   if (showPlate)
     for (const QString& line : plate) prompter.note(line);
 }
@@ -76,7 +77,7 @@ int runRestore(CliContext& ctx, QStringList args) {
   tCANopenDMU& dmu = ConnectDevice(ctx);
   CliStepPrompter prompter(ctx.options().json);
   tFactoryCalibration fc(dmu, prompter, RecordFolder());
-  Open(fc, prompter, false);
+  Open(fc, prompter, dmu, false);
   if (run == 0) {
     const QList<int> runs = fc.RecordRuns();
     if (runs.isEmpty()) prompter.note(CalText::Text(CalText::NoRecords));
@@ -91,13 +92,14 @@ int runRestore(CliContext& ctx, QStringList args) {
   // The pair is written whole once begun; a signal before that writes nothing.
   const CliSignalGuard guard(CalText::Text(CalText::WaitingWrites));
   prompter.note(CalText::Text(CalText::RestoreWriting).arg(run));
+  dmu.ForgetFailedAccess();
   const bool restored = fc.Restore(run);
   if (CliSignalGuard::stopped()) {
     prompter.note(restored ? CalText::Text(CalText::InterruptedRestore).arg(run)
                            : CalText::Text(CalText::InterruptedNothingWritten));
     return CliInterrupt::exitCode();
   }
-  if (!restored) throw CliFailure(prompter.errorsFrom(0));
+  if (!restored) throw CliFailure::OfStep(prompter.errorsFrom(0), dmu);
   ctx.jsonResult(QJsonObject{
       {QStringLiteral("node"), node}, {QStringLiteral("ok"), true}, {QStringLiteral("restored"), run}});
   return 0;
@@ -125,8 +127,9 @@ void PrintResult(CliContext& ctx, const tFactoryCalibration& fc) {
 
 // Cancels the run: the registers found at the start go back. Ends the command with a failure, or at a
 // signal with 128 + the signal.
-int CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter) {
+int CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter, tCANopenDMU& dmu) {
   prompter.setLiveErrors(false);  // the failure text says it
+  dmu.ForgetFailedAccess();
   const bool failed = fc.Cancel() == tFactoryCalibration::tCancelResult::WriteBackFailed;
   const QString warning =
       failed ? CalText::Text(CalText::WriteBackFailed) + QLatin1Char('\n') + fc.WriteBackWarning()
@@ -138,7 +141,7 @@ int CancelRun(tFactoryCalibration& fc, CliStepPrompter& prompter) {
       prompter.note(CalText::Text(CalText::InterruptedCalibration));
     return CliInterrupt::exitCode();
   }
-  if (failed) throw CliFailure(warning);
+  if (failed) throw CliFailure::OfStep(warning, dmu);
   throw CliFailure(CalText::Text(CalText::CalibrationCancelled));
 }
 
@@ -203,7 +206,7 @@ int runCalibrate(CliContext& ctx, QStringList args) {
   CliStepPrompter prompter(ctx.options().json, yes);
   prompter.setPromptFields(QJsonObject{{QStringLiteral("node"), ctx.options().node}});
   tFactoryCalibration fc(dmu, prompter, RecordFolder());
-  Open(fc, prompter, true);
+  Open(fc, prompter, dmu, true);
   fc.Confirm(0.0);  // the settings: the calibration cycle comes from --cycle
   // From here a signal ends the run as a cancel does; a third one leaves the write-back undone.
   const CliSignalGuard guard(CalText::Text(CalText::WaitingWriteBack), [&fc] { return fc.NoteAbandoned(); });
@@ -213,14 +216,15 @@ int runCalibrate(CliContext& ctx, QStringList args) {
     finished = RunSteps(ctx, fc, prompter, dmu, uint8_t(unit));
   } catch (...) {
     // Whatever ends a step unexpectedly, the transmitter gets its registers back.
-    if (CliSignalGuard::stopped()) return CancelRun(fc, prompter);
+    if (CliSignalGuard::stopped()) return CancelRun(fc, prompter, dmu);
     prompter.setLiveErrors(false);
     fc.Cancel();
     throw;
   }
-  if (!finished) return CancelRun(fc, prompter);
+  if (!finished) return CancelRun(fc, prompter, dmu);
   prompter.setLiveErrors(false);
   const int errors = prompter.errorCount();
+  dmu.ForgetFailedAccess();
   fc.Finish(QDate::currentDate().addMonths(cycle));  // runs to its end, also at a signal
   PrintResult(ctx, fc);
   if (CliSignalGuard::stopped()) {
@@ -228,7 +232,7 @@ int runCalibrate(CliContext& ctx, QStringList args) {
     return CliInterrupt::exitCode();
   }
   // The registers are in, but the adjustment reset, the dates, the record or the reset failed.
-  if (prompter.errorCount() > errors) throw CliFailure(prompter.errorsFrom(errors));
+  if (prompter.errorCount() > errors) throw CliFailure::OfStep(prompter.errorsFrom(errors), dmu);
   return 0;
 }
 

@@ -17,10 +17,11 @@
 
 namespace {
 
-// Ends a command whose core step failed: its messages become the failure text.
-[[noreturn]] void Fail(const CliCalibrationPrompter& prompter) {
-  throw CliFailure(prompter.errors().isEmpty() ? ResourceHandler.getResourceString(153)
-                                               : prompter.errorText());
+// Ends a command whose core step failed: its messages become the failure text, the device access that
+// failed gives its codes.
+[[noreturn]] void Fail(const CliCalibrationPrompter& prompter, const tCANopenDMU& dmu) {
+  throw CliFailure::OfStep(
+      prompter.errors().isEmpty() ? ResourceHandler.getResourceString(153) : prompter.errorText(), dmu);
 }
 
 // The TX-A V1 has no adjustment objects: text 47, as the window says at its connect.
@@ -53,7 +54,7 @@ int runOffset(CliContext& ctx, QStringList args) {
   CliCalibrationPrompter prompter(store);
   if (valueText.isEmpty()) {
     double offset = 0.0;
-    if (!InputOffset::Read(dmu, prompter, uint8_t(unit), offset)) Fail(prompter);
+    if (!InputOffset::Read(dmu, prompter, uint8_t(unit), offset)) Fail(prompter, dmu);
     const QString text = DeviceInfo::FixedText(offset, dmu.GetDisplayDigits(uint8_t(unit)), QLocale::c());
     ctx.result(text + QLatin1Char(' ') + unitName, QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
                                                                {QStringLiteral("value"), offset},
@@ -62,7 +63,7 @@ int runOffset(CliContext& ctx, QStringList args) {
     return 0;
   }
   const InputOffset::tOutcome outcome = InputOffset::Write(dmu, prompter, value, uint8_t(unit));
-  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
+  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter, dmu);
   ctx.result(CalText::Text(CalText::OffsetWritten) + QLatin1Char(' ') + StoreText(outcome),
              QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
                          {QStringLiteral("ok"), true},
@@ -79,7 +80,7 @@ int runZero(CliContext& ctx, QStringList args) {
   RequireAdjustable(dmu);
   CliCalibrationPrompter prompter(store);
   const InputOffset::tOutcome outcome = InputOffset::Autozero(dmu, prompter);
-  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter);
+  if (outcome == InputOffset::tOutcome::Failed) Fail(prompter, dmu);
   ctx.result(CalText::Text(CalText::AutozeroDone) + QLatin1Char(' ') + StoreText(outcome),
              QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
                          {QStringLiteral("ok"), true},
@@ -96,10 +97,11 @@ QDate ParseDate(const QString& text, const QString& option) {
       QStringLiteral("%1 must be a date YYYY-MM-DD or DD.MM.YYYY, not \"%2\"").arg(option, text));
 }
 
-void PrintDates(CliContext& ctx, tCANopenDMU& dmu, CliCalibrationPrompter& prompter) {
+// The dates as the device holds them; after a write (pWritten) the result says "ok" as well.
+void PrintDates(CliContext& ctx, tCANopenDMU& dmu, CliCalibrationPrompter& prompter, bool pWritten) {
   QDate last, next;
   const bool ok = CalibrationDates::Read(dmu, prompter, last, next);
-  if (!ok) Fail(prompter);
+  if (!ok) Fail(prompter, dmu);
   const QString iso = QStringLiteral("yyyy-MM-dd");
   QString text = ResourceHandler.getResourceString(64) + QLatin1Char(' ') + last.toString(iso);
   QJsonObject fields{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("last"), last.toString(iso)}};
@@ -108,6 +110,7 @@ void PrintDates(CliContext& ctx, tCANopenDMU& dmu, CliCalibrationPrompter& promp
     fields.insert(QStringLiteral("next"), next.toString(iso));
   }
   fields.insert(QStringLiteral("day"), CalibrationDates::HasDay(dmu.DMUType()));
+  if (pWritten) fields.insert(QStringLiteral("ok"), true);
   ctx.result(text, fields);
 }
 
@@ -133,10 +136,11 @@ int runDates(CliContext& ctx, QStringList args) {
   }
   CliCalibrationPrompter prompter;
   if (last.isValid()) {
-    if (!CalibrationDates::Write(dmu, prompter, last, next)) Fail(prompter);
+    if (!CalibrationDates::Write(dmu, prompter, last, next)) Fail(prompter, dmu);
     prompter.flushErrors();  // an access code refused before writes that all succeeded
+    dmu.ForgetFailedAccess();
   }
-  PrintDates(ctx, dmu, prompter);
+  PrintDates(ctx, dmu, prompter, last.isValid());
   return 0;
 }
 
@@ -144,7 +148,7 @@ int runAdjustReset(CliContext& ctx, QStringList args) {
   RequireNoMoreArgs(args);
   tCANopenDMU& dmu = ConnectDevice(ctx);
   CliCalibrationPrompter prompter;
-  if (!ResetCustomerAdjustmentNow(dmu, prompter)) Fail(prompter);
+  if (!ResetCustomerAdjustmentNow(dmu, prompter)) Fail(prompter, dmu);
   ctx.result(CalText::Text(CalText::AdjustmentReset),
              QJsonObject{{QStringLiteral("node"), dmu.mNodeID}, {QStringLiteral("ok"), true}});
   return 0;

@@ -25,6 +25,12 @@ class CliFailure : public std::runtime_error {
   static CliFailure Device(const QString& m, uint8_t pResult, uint32_t pAbortCode, uint32_t pDriverCode) {
     return CliFailure(m, pResult, pResult == 2 ? pDriverCode : pAbortCode);
   }
+  // A failure of a core step that reports only texts: with the codes of the first device access that failed
+  // in it (the device object's FailedAccessResult, forgotten at each connect), none when no access failed.
+  static CliFailure OfStep(const QString& m, const tCANopenDMU& pDMU) {
+    if (pDMU.FailedAccessResult() == 0) return CliFailure(m);
+    return CliFailure(m, pDMU.FailedAccessResult(), pDMU.FailedAccessCode());
+  }
   int resultCode() const { return mResultCode; }
   uint32_t code() const { return mCode; }
 

@@ -10,6 +10,7 @@ tCANopenDMU& ConnectDevice(CliContext& ctx, bool pComplete) {
   uint32_t err = 0;
   if (dmu.Connect(node, err, ctx.prompter())) {
     if (pComplete) RequireCompleteConnect(dmu);
+    dmu.ForgetFailedAccess();  // an answer the identification expected (no device name) is no failure
     return dmu;
   }
   if (dmu.DMUType() == dtUnknown) throw CliFailure(ResourceHandler.getResourceString(139));

@@ -110,6 +110,7 @@ int runJ1939(CliContext& ctx, QStringList args) {
                      o.result == SDO_DRIVER_ERROR ? o.canErr : o.data);
   ctx.result(SdoValueLines(o.data).join(QLatin1Char('\n')),
              QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
+                         {QStringLiteral("ok"), true},  // the service key was sent
                          {QStringLiteral("hex"), CliMessage::Hex(o.data, 8)},
                          {QStringLiteral("uint32"), qint64(o.data)}});
   return 0;
@@ -132,7 +133,7 @@ int runLanter(CliContext& ctx, QStringList args) {
   for (int i = 0; i < 3 && i < lines.size(); ++i)
     if (!lines.at(i).endsWith(QLatin1String("0xFD"))) reasons << lines.at(i);
   reasons << ResourceHandler.getResourceString(1904);
-  throw CliFailure(reasons.join(QLatin1Char('\n')));
+  throw CliFailure::OfStep(reasons.join(QLatin1Char('\n')), dmu);
 }
 
 const CliCommandRegistrar regCan(

@@ -57,7 +57,7 @@ int runRead(CliContext& ctx, QStringList args) {
     if (!EepromDumpFile::Write(outFile, image.Cells(), &error)) throw CliFailure(T(1821).arg(outFile, error));
     ctx.note(T(1817).arg(outFile));
   }
-  if (r.failed) throw CliFailure(Summary(1814, r));
+  if (r.failed) throw CliFailure::OfStep(Summary(1814, r), dmu);
   ctx.note(Summary(1814, r));
   return 0;
 }
@@ -82,7 +82,7 @@ int runWrite(CliContext& ctx, QStringList args) {
   } catch (const eSendaro& e) {
     throw CliFailure(e.message());
   }
-  if (r.failed) throw CliFailure(Summary(1815, r));
+  if (r.failed) throw CliFailure::OfStep(Summary(1815, r), dmu);
   ctx.result(Summary(1815, r), QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
                                            {QStringLiteral("ok"), true},
                                            {QStringLiteral("written"), r.cells - r.failed},
@@ -103,7 +103,7 @@ int runWriteList(CliContext& ctx, QStringList args) {
   tCANopenDMU& dmu = ConnectDevice(ctx);
   if (!IsTXBFamily(dmu.DMUType())) throw CliFailure(T(1900));
   const QStringList errors = tEepromWriteList(dmu, ctx.prompter()).Write(rows);
-  if (!errors.isEmpty()) throw CliFailure(errors.join(QLatin1Char('\n')));
+  if (!errors.isEmpty()) throw CliFailure::OfStep(errors.join(QLatin1Char('\n')), dmu);
   ctx.jsonResult(QJsonObject{{QStringLiteral("node"), dmu.mNodeID},
                              {QStringLiteral("ok"), true},
                              {QStringLiteral("written"), int(rows.size())}});

@@ -5,6 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliMessage.h"
+#include "common/TResourceHandler.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/ProgramMemory.h"
@@ -53,8 +54,11 @@ int runFlash(CliContext& ctx, QStringList args) {
   tFirmwareUpdate update(dmu, memory, ctx.prompter(), output);
   if (!update.btnLoadHexFileClick()) {
     if (!ctx.options().json) return 1;  // the reason is on stdout and stderr already
+    // The refusal that was shown as a message: text 1004 and why.
     const QString error = ctx.prompter().takeError();
-    throw CliFailure(error.isEmpty() ? lastLine : error);
+    if (!error.isEmpty()) throw CliFailure(error);
+    const QString reason = update.LoadError().isEmpty() ? update.MarkMissingText() : update.LoadError();
+    throw CliFailure(ResourceHandler.getResourceString(1004) + QLatin1Char('\n') + reason);
   }
   switch (update.btnProgrammierenClick()) {
     case tFlowResult::Done:

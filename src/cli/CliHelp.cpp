@@ -19,8 +19,46 @@ void Line(QString& to, const QString& text) {
   to += text + QLatin1Char('\n');
 }
 
-void Usage(QString& to, const CliCommand& c, const char* indent) {
-  for (const QString& line : c.usage.split(u'\n')) Line(to, QLatin1String(indent) + line);
+// A command's entries as the help shows them, in the layout help2man makes a manual page's entries of:
+// the form at column 2 and its description at column kText, wrapped to kWidth; a form too long for that
+// stands alone, its description in the lines below. In the usage text an entry is a line that starts
+// with the command's name, its description after two blanks and in the indented lines that follow.
+constexpr int kText = 32;
+constexpr int kWidth = 79;
+
+void Entry(QString& to, const QString& form, const QString& description) {
+  QString line = QStringLiteral("  ") + form;
+  if (!description.isEmpty() && line.size() + 2 > kText) {
+    Line(to, line);
+    line.clear();
+  }
+  for (const QString& word : description.split(u' ', Qt::SkipEmptyParts)) {
+    if (line.size() >= kText && line.size() + 1 + word.size() > kWidth) {
+      Line(to, line);
+      line.clear();
+    }
+    if (line.size() < kText)
+      line = line.leftJustified(kText);
+    else
+      line += QLatin1Char(' ');
+    line += word;
+  }
+  if (!line.isEmpty()) Line(to, line);
+}
+
+void Usage(QString& to, const CliCommand& c) {
+  QString form, description;
+  for (const QString& line : c.usage.split(u'\n')) {
+    if (!line.startsWith(u' ')) {
+      if (!form.isEmpty()) Entry(to, form, description);
+      const qsizetype gap = line.indexOf(QLatin1String("  "));
+      form = gap < 0 ? line : line.left(gap);
+      description = gap < 0 ? QString() : line.mid(gap).simplified();
+    } else {
+      description += QLatin1Char(' ') + line.simplified();
+    }
+  }
+  if (!form.isEmpty()) Entry(to, form, description.simplified());
 }
 
 // The text as it is, or under --json as one object {key: text without its last line break}.
@@ -63,32 +101,37 @@ QString CliHelp::text(const CliCommand* only) {
   QString to;
   if (only) {
     Line(to, QStringLiteral("usage: sendaro-cli [GLOBAL OPTION...] ") + only->name + QStringLiteral(" ..."));
-    Usage(to, *only, "  ");
+    Usage(to, *only);
     return to;
   }
   Line(to, T(2420));
   Line(to, QString());
   Line(to, T(2421));
-  Line(to, QString());
-  Line(to, T(2422));
+  // Each group under its heading at the left margin (a sub-section of the manual page).
   QSet<QString> shown;
   for (const Group& g : Groups()) {
     bool headed = false;
     for (const QString& name : g.commands) {
       const CliCommand* c = CliCommandRegistrar::find(name);
       if (!c) continue;
-      if (!headed) Line(to, QStringLiteral(" ") + T(g.heading) + QLatin1Char(':'));
+      if (!headed) {
+        Line(to, QString());
+        Line(to, T(g.heading) + QLatin1Char(':'));
+      }
       headed = true;
-      Usage(to, *c, "  ");
+      Usage(to, *c);
       shown.insert(name);
     }
   }
   bool headed = false;
   for (const CliCommand& c : CliCommandRegistrar::commands()) {
     if (shown.contains(c.name)) continue;
-    if (!headed) Line(to, QStringLiteral(" ") + T(2430) + QLatin1Char(':'));
+    if (!headed) {
+      Line(to, QString());
+      Line(to, T(2430) + QLatin1Char(':'));
+    }
     headed = true;
-    Usage(to, c, "  ");
+    Usage(to, c);
   }
   Line(to, QString());
   Line(to, T(2431));

@@ -75,7 +75,7 @@ int runPressure(CliContext& ctx, QStringList args) {
 
 const CliCommandRegistrar reg(
     QStringLiteral("pressure"),
-    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted\n"
+    QStringLiteral("pressure [--unit NAME] [--count K] [--interval MS]   --count 0: until interrupted;\n"
                    "                              --interval is the period (default 500): a sample starts\n"
                    "                              every MS ms, a late answer delays only its own sample"),
     runPressure);

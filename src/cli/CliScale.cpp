@@ -143,15 +143,16 @@ int runScale(CliContext& ctx, QStringList args) {
     if (CliSignalGuard::stopped()) return interrupted();
     if (!sent) {
       InputScaling::Cancel(dmu, prompter);  // information 126 and the reset
-      throw CliFailure(CalText::Text(CalText::ChangesDiscarded));
+      throw CliFailure::OfStep(CalText::Text(CalText::ChangesDiscarded), dmu);
     }
     prompter.note(CalText::Text(CalText::PointSent).arg(i + 1).arg(text(p.reference)));
   }
   prompter.setLiveErrors(false);
   const int errors = prompter.errorCount();
+  dmu.ForgetFailedAccess();
   // Runs to its end, also at a signal: the dates, the store and the reset.
   InputScaling::Finish(dmu, prompter, QDate::currentDate(), QDate::currentDate().addMonths(cycle));
-  if (prompter.errorCount() > errors) throw CliFailure(prompter.errorsFrom(errors));
+  if (prompter.errorCount() > errors) throw CliFailure::OfStep(prompter.errorsFrom(errors), dmu);
   ctx.result(CalText::Text(CalText::ChangesStored), QJsonObject{{QStringLiteral("node"), ctx.options().node},
                                                                 {QStringLiteral("ok"), true},
                                                                 {QStringLiteral("scaled"), true},

@@ -172,12 +172,13 @@ const CliCommandRegistrar reg(
     QStringLiteral("sdo"),
     QStringLiteral(
         "sdo read INDEX SUB [INDEX SUB...] | sdo read --list FILE\n"
-        "                              INDEX and SUB hexadecimal; FILE: one pair a line\n"
+        "                              INDEX and SUB hexadecimal; FILE: one pair a line; several\n"
+        "                              objects: one result each, in order; a failed one is\n"
+        "                              reported, the others still run; exit status 1 if any failed\n"
         "sdo write INDEX SUB VALUE [INDEX SUB VALUE...] [--len L] | sdo write --list FILE\n"
-        "                              VALUE decimal or $hex; L 1..4; FILE: one triple a line\n"
-        "sdo write INDEX SUB NUMBER... --float   the bits of the nearest 32-bit float\n"
-        "                              several objects: one result each, in order; a failed one\n"
-        "                              is reported, the others still run; exit status 1 if any failed"),
+        "                              VALUE decimal or $hex; L 1..4; FILE: one triple a line;\n"
+        "                              several objects as with sdo read\n"
+        "sdo write INDEX SUB NUMBER... --float   the bits of the nearest 32-bit float"),
     runSdo);
 
 }  // namespace

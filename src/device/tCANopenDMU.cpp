@@ -126,6 +126,7 @@ uint8_t tCANopenDMU::R_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pDat
   AssertUsedOnItsThread();
   const uint8_t rc = RW_Object(atRead, pIndex, pSubIndex, pData, pCAN_ERR, 0);
   mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
+  NoteAccess(rc, pData, pCAN_ERR);
   return rc;
 }
 
@@ -135,7 +136,14 @@ uint8_t tCANopenDMU::W_Object(uint16_t pIndex, uint8_t pSubIndex, uint32_t& pDat
   RequireIdentifiedForWrite(pIndex, pSubIndex);
   const uint8_t rc = RW_Object(atWrite, pIndex, pSubIndex, pData, pCAN_ERR, FDMUType == dtM7X ? pLen : 0);
   mLastData = rc == SDO_OK || rc == SDO_ABORT ? pData : 0;
+  NoteAccess(rc, pData, pCAN_ERR);
   return rc;
+}
+
+void tCANopenDMU::NoteAccess(uint8_t pResult, uint32_t pData, uint32_t pCAN_ERR) {
+  if (pResult == SDO_OK || mFailedResult != 0) return;
+  mFailedResult = pResult;
+  mFailedCode = pResult == SDO_ABORT ? pData : pResult == SDO_DRIVER_ERROR ? pCAN_ERR : 0;
 }
 
 QString tCANopenDMU::DecodeErrorMessage(uint8_t pErrorCode, uint32_t pData, uint32_t pCAN_ERR) const {

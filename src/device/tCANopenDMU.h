@@ -100,6 +100,16 @@ class tCANopenDMU : public tCANopenPEAK {
   QString DecodeErrorMessage(uint8_t pErrorCode, uint32_t pData, uint32_t pCAN_ERR) const;
   // Data bytes of the last answered exchange (the abort code after an abort).
   uint32_t LastAnswerData() const { return mLastData; }
+  // The first access through R_Object or W_Object that failed since ForgetFailedAccess (or since the
+  // object was made), the cause of what failed after it: its result code, 0 when none failed, and the
+  // abort code (result 1) or the driver code (result 2). A caller that reports only a text leaves the
+  // codes here for its own caller.
+  uint8_t FailedAccessResult() const { return mFailedResult; }
+  uint32_t FailedAccessCode() const { return mFailedCode; }
+  void ForgetFailedAccess() {
+    mFailedResult = 0;
+    mFailedCode = 0;
+  }
 
   // ---- Measurement ----
   uint8_t GetPressureValue(double& pData, uint32_t& pCAN_ERR);
@@ -240,6 +250,10 @@ class tCANopenDMU : public tCANopenPEAK {
   double DecimalScale() const;
 
   uint32_t mLastData = 0;
+  uint8_t mFailedResult = 0;
+  uint32_t mFailedCode = 0;
+  // Keeps the codes of the first failed access for FailedAccessResult.
+  void NoteAccess(uint8_t pResult, uint32_t pData, uint32_t pCAN_ERR);
   uint8_t mIdentifyResult = 0;
   uint32_t mIdentifyAbortCode = 0;
   std::atomic<QThread*> mOwnerThread;

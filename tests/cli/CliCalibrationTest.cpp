@@ -40,19 +40,19 @@ TEST(CliCalibration, DatesPerType) {
     const char* next;
     QJsonObject read;
   } cases[] = {
-      {"1", "2015-03-15", "2016-03-15", {{"node", 1}, {"last", "2015-03-15"}, {"day", true}}},
+      {"1", "2015-03-15", "2016-03-15", {{"node", 1}, {"last", "2015-03-15"}, {"day", true}, {"ok", true}}},
       {"2",
        "15.03.2015",
        "15.03.2016",
-       {{"node", 2}, {"last", "2015-03-01"}, {"next", "2016-03-01"}, {"day", false}}},
+       {{"node", 2}, {"last", "2015-03-01"}, {"next", "2016-03-01"}, {"day", false}, {"ok", true}}},
       {"3",
        "2030-01-02",
        "07.09.2031",
-       {{"node", 3}, {"last", "2030-01-02"}, {"next", "2031-09-07"}, {"day", true}}},
+       {{"node", 3}, {"last", "2030-01-02"}, {"next", "2031-09-07"}, {"day", true}, {"ok", true}}},
       {"4",
        "2020-07-09",
        "2021-08-10",
-       {{"node", 4}, {"last", "2020-07-01"}, {"next", "2021-08-01"}, {"day", false}}},
+       {{"node", 4}, {"last", "2020-07-01"}, {"next", "2021-08-01"}, {"day", false}, {"ok", true}}},
   };
   for (const auto& c : cases) {
     const CliRun r = RunCli({"--node", c.node, "--json", "dates", "--last", c.last, "--next", c.next});

@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "CliTestSupport.h"
 
@@ -52,6 +55,71 @@ TEST(CliConventions, VersionAndHelp) {
   EXPECT_LT(at("  hex "), at("  sim serve"));
   EXPECT_GT(at("Exit status:"), at("  sim serve"));
   EXPECT_GT(at("Channels:"), 0);
+}
+
+// The manual page help2man makes of the help: each group of commands a sub-section, each command form an
+// entry with its description (an indented paragraph there would be a heading or a description that lost
+// its command).
+TEST(CliConventions, TheManualPageHasAnEntryForEveryCommand) {
+  const QString help2man = QStandardPaths::findExecutable(QStringLiteral("help2man"));
+  if (help2man.isEmpty()) GTEST_SKIP() << "help2man is not installed";
+  QTemporaryDir dir;
+  const QString page = dir.filePath(QStringLiteral("sendaro-cli.1"));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
+  p.start(help2man, {"--no-info", "--section=1", "--name=command line", "--output=" + page,
+                     QStringLiteral(SENDARO_BIN_DIR "/sendaro-cli")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QStringList lines = FileLines(page);
+  ASSERT_FALSE(lines.isEmpty());
+  for (QString& line : lines)
+    line.remove(QStringLiteral("\\fB"))
+        .remove(QStringLiteral("\\fR"))
+        .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+
+  const QStringList headings{"Bus commands:",        "Device commands:",   "Settings commands:",
+                             "Adjustment commands:", "Firmware commands:", "Memory and diagnosis commands:",
+                             "Simulation commands:"};
+  qsizetype from = -1;
+  for (const QString& heading : headings) {
+    const qsizetype at = lines.indexOf(QStringLiteral(".SS \"%1\"").arg(heading));
+    EXPECT_GT(at, from) << heading.toStdString();
+    from = std::max(from, at);
+  }
+  const qsizetype first = lines.indexOf(QStringLiteral(".SS \"Bus commands:\""));
+  const qsizetype end = lines.indexOf(QStringLiteral(".SS \"Exit status:\""));
+  ASSERT_GT(end, first);
+  QStringList entries;
+  for (qsizetype i = first; i + 1 < end; ++i) {
+    EXPECT_NE(lines[i], QStringLiteral(".IP"))
+        << "an indented paragraph before " << lines[i + 1].toStdString();
+    if (lines[i] == QStringLiteral(".TP")) entries << lines[i + 1];
+  }
+  const char* forms[] = {"scan ",         "monitor ",
+                         "nmt ",          "can send ",
+                         "can status",    "lss identity",
+                         "info",          "wait-node ",
+                         "pressure ",     "sdo read ",
+                         "sdo write ",    "config ",
+                         "pdo ",          "filter ",
+                         "store",         "restore",
+                         "offset ",       "zero ",
+                         "dates ",        "adjust-reset",
+                         "calibrate ",    "calibrate --restore",
+                         "scale ",        "hex ",
+                         "flash ",        "eeprom read",
+                         "eeprom write ", "eeprom write-list",
+                         "odscan ",       "diag ",
+                         "j1939-service", "lanter",
+                         "sim serve "};
+  for (const char* form : forms) {
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [form](const QString& e) {
+      return e.startsWith(QLatin1String(form));
+    })) << form;
+  }
 }
 
 TEST(CliConventions, OptionsWithEqualsAndGlobalOptionsAfterTheCommand) {

@@ -2,8 +2,10 @@
 // command under --json writes nothing but JSON objects, one per line, on both streams.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -101,8 +103,21 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
   const auto image = TestFirmware();
   const QString hex = dir.filePath("fw.hex");
   ASSERT_TRUE(WriteTextFile(hex, HexTextOf(image.data(), 0x400)));
+  const auto unmarked = TestFirmware(0x00);  // an image without the mark a firmware begins with
+  const QString badHex = dir.filePath("unmarked.hex");
+  ASSERT_TRUE(WriteTextFile(badHex, HexTextOf(unmarked.data(), 0x400)));
   const QString dump = dir.filePath("dump.mch");
   ASSERT_EQ(RunCli({"--channel", kBus, "eeprom", "read", "--out", dump}).exitCode, 0);
+
+  // A settings file whose access codes the devices refuse: writes under a code fail with an SDO abort.
+  QTemporaryDir lockedOut;
+  const QString folder = lockedOut.filePath("Sendaro_CANopen/sendaro");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(WriteTextFile(folder + "/sendaro.ini",
+                            "[Access_Codes]\nConfigurationAccessCode=NOPE\nMemoryAccessCode=NOPE\n"
+                            "CalibrationAccessCode=NOPE\n"));
+  QProcessEnvironment wrongCodes = FastEnvironment();
+  wrongCodes.insert(QStringLiteral("XDG_DATA_HOME"), lockedOut.path());
 
   using Keys = QStringList;
   const Keys sdoRead{"node", "index", "subindex", "hex", "uint32", "int32", "float", "string"};
@@ -112,6 +127,7 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
     QList<Keys> keys;     // the key sets an object on stdout may have
     bool acts;            // the last object on stdout carries "ok": true
     bool device = false;  // a failure is a failed device access, with its result code
+    bool locked = false;  // run with the access codes the devices refuse
   } cases[] = {
       {{"scan", "--scan-timeout", "1000"},  // present nodes answer well within it
        0,
@@ -148,6 +164,10 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
       {{"offset", "0.1"}, 0, {{"node", "ok", "value", "unit", "stored"}}, true},
       {{"zero"}, 0, {{"node", "ok", "stored"}}, true},
       {{"dates"}, 0, {{"node", "last", "next", "day"}, {"node", "last", "day"}}, false},
+      {{"--node", "2", "dates", "--last", "2026-01-01", "--next", "2027-01-01"},
+       0,
+       {{"node", "last", "next", "day", "ok"}},
+       true},
       {{"adjust-reset"}, 0, {{"node", "ok"}}, true},
       {{"hex", hex}, 0, {{"file", "bytes", "firstByte"}}, false},
       {{"hex", hex, "--listing", "--bin", dir.filePath("fw.bin")},
@@ -155,6 +175,7 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
        {{"address", "byte"}, {"file", "bytes", "firstByte", "bin"}},
        false},
       {{"flash", hex}, 0, {{"node", "time", "text"}, {"node", "ok"}}, true},
+      {{"flash", badHex}, 1, {{"node", "time", "text"}}, false},
       {{"eeprom", "read", "--out", dir.filePath("out.mch")}, 0, {{"node", "cell", "value", "text"}}, false},
       {{"eeprom", "write", dump}, 0, {{"node", "ok", "written", "cells"}}, true},
       {{"eeprom", "write-list", "C0=5A"}, 0, {{"node", "ok", "written"}}, true},
@@ -176,7 +197,7 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
        true},
       {{"can", "send", "123#1122"}, 0, {{"ok", "frame"}}, true},
       {{"can", "status"}, 0, {{"status", "text"}}, false},
-      {{"--node", "3", "j1939-service"}, 0, {{"node", "hex", "uint32"}}, false},
+      {{"--node", "3", "j1939-service"}, 0, {{"node", "ok", "hex", "uint32"}}, true},
       {{"lanter"}, 1, {{"node", "ok", "lines"}}, false},
       {{"--node", "9", "--timeout", "20", "info"}, 1, {}, false, true},
       {{"--node", "9", "--timeout", "20", "sdo", "read", "1018", "1"}, 1, {}, false, true},
@@ -189,6 +210,21 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
        0,
        {{"time", "frame", "id", "extended", "remote", "direction", "text"}},
        false},
+      // Device failures inside the adjustment steps, whose texts say only what failed: the codes of the
+      // access that failed go with them.
+      {{"--node", "2", "offset", "0.1"}, 1, {}, false, true, true},
+      {{"--node", "2", "zero"}, 1, {}, false, true, true},
+      {{"--node", "2", "dates", "--last", "2026-01-01", "--next", "2027-01-01"}, 1, {}, false, true, true},
+      {{"--node", "2", "scale", "--low", "0:0", "--high", "16:16"}, 1, {}, false, true, true},
+      {{"--channel", "sim:3=M7X", "--node", "3", "adjust-reset"}, 1, {}, false, true, true},
+      {{"--channel", "sim:3=M7X", "--node", "3", "dates", "--last", "2026-01-01", "--next", "2027-01-01"},
+       1,
+       {},
+       false,
+       true,
+       true},
+      {{"--channel", "sim:3=M7X", "--node", "3", "config", "--node-id", "9"}, 1, {}, false, true, true},
+      {{"--channel", "sim:1=TXB,abort=0x06010000", "lanter"}, 1, {{"node", "ok", "lines"}}, false, true},
       {{"--help"}, 0, {{"help"}}, false},
       {{"sdo", "--help"}, 0, {{"help"}}, false},
       {{"-h"}, 0, {{"help"}}, false},
@@ -199,7 +235,8 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
   const QRegularExpression isoTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$"));
   for (const auto& c : cases) {
     const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
-    const CliRun r = RunCli(QStringList{"--json", "--lang", "de", "--channel", kBus} + c.args);
+    const CliRun r = RunCli(QStringList{"--json", "--lang", "de", "--channel", kBus} + c.args, 30000, {},
+                            c.locked ? wrongCodes : QProcessEnvironment());
     EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
     const auto out = JsonLines(r.out, what);
     for (const QJsonObject& o : out) {
@@ -233,6 +270,10 @@ TEST(CliEveryCommand, TheJsonContractOfEveryCommandForm) {
       if (c.device) {
         EXPECT_FALSE(e["resultCode"].isNull())
             << what << ": " << QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString();
+      }
+      if (c.locked) {
+        EXPECT_EQ(e["resultCode"], QJsonValue(1)) << what;
+        EXPECT_EQ(e["abortCode"], QJsonValue("0x06090030")) << what;  // the refused access code
       }
     }
     if (c.exitCode != 0) {

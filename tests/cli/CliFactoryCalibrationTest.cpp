@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
@@ -109,6 +112,7 @@ TEST(CliFactoryCalibration, RepeatedStepCancelledRunAndRestoreOnAServedBus) {
     const CliRun r = cli.finish();
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QJsonObject result = Json(r.out);
+    EXPECT_EQ(result.value("ok"), QJsonValue(true));
     EXPECT_EQ(result.value("run").toInt(), 1);
     EXPECT_FLOAT_EQ(float(result.value("oldKB").toDouble()), 23.0f);
     // By hand: at 9.95 bar the signal is 59740 (KB 23) and 59989 (KB 24), at 0 bar 8000 with either;
@@ -148,7 +152,9 @@ TEST(CliFactoryCalibration, RepeatedStepCancelledRunAndRestoreOnAServedBus) {
     EXPECT_FALSE(Json(lines[1]).contains("newKB"));
   }
   Cli restore(bus, home.path(), {"calibrate", "--restore", "1"});
-  EXPECT_EQ(restore.finish().exitCode, 0);
+  const CliRun restored = restore.finish();
+  EXPECT_EQ(restored.exitCode, 0);
+  EXPECT_EQ(Json(restored.out), (QJsonObject{{"node", 1}, {"ok", true}, {"restored", 1}}));
   EXPECT_EQ(FieldValue(bus, 0.0), 8000);
 }
 
@@ -191,6 +197,58 @@ TEST(CliFactoryCalibration, UsageErrors) {
   }
 }
 
+// The record file keeps a run's start in the short date and long time of the locale it was recorded in;
+// the list gives it as UTC in ISO 8601, whatever the locale of the listing.
+TEST(CliFactoryCalibration, RestoreListGivesTheRunsStartInUtc) {
+  const struct {
+    const char* recorded;  // locale of the run
+    const char* listed;    // locale of the list
+    const char* zone;      // the machine's time zone
+    const char* shape;     // the record file's date as that locale writes it
+  } cases[] = {
+      {"de_DE.UTF-8", "en_US.UTF-8", "Europe/Berlin", "^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d"},
+      {"en_US.UTF-8", "de_DE.UTF-8", "America/New_York", "^\\d+/\\d+/\\d\\d \\d+:\\d\\d:\\d\\d [AP]M"},
+      {"en_GB.UTF-8", "C.UTF-8", "Asia/Kolkata", "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"},
+      {"C.UTF-8", "de_DE.UTF-8", "UTC", "^\\d+ [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    QTemporaryDir home;
+    auto run = [&](const char* locale, const QStringList& args, const QByteArray& input) {
+      QProcessEnvironment env = FastEnvironment();
+      env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+      env.insert(QStringLiteral("TZ"), QLatin1String(c.zone));
+      for (const char* name : {"LC_ALL", "LANG", "LC_TIME"})
+        env.insert(QLatin1String(name), QLatin1String(locale));
+      return RunCliAsGiven(QStringList{"--lang", "en", "--channel", "sim:1=TXB"} + args, 30000, input, env);
+    };
+    // Step 1 measured starts the run's record; the end of the input cancels it.
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    EXPECT_EQ(run(c.recorded, {"calibrate"}, "\n").exitCode, 1);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    const QStringList files = QDir(home.filePath("Sendaro_CANopen/sendaro")).entryList({"*.ini"});
+    ASSERT_EQ(files.size(), 1);
+    QFile record(home.filePath("Sendaro_CANopen/sendaro/" + files.first()));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QString date =
+        QString::fromUtf8(record.readAll()).section(QStringLiteral("Date="), 1).section('\n', 0, 0);
+    EXPECT_TRUE(QRegularExpression(QLatin1String(c.shape)).match(date).hasMatch()) << date.toStdString();
+
+    const CliRun list = run(c.listed, {"--json", "calibrate", "--restore"}, {});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QString iso = Json(list.out).value("date").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.000000Z$"))
+                    .match(iso)
+                    .hasMatch())
+        << iso.toStdString() << " from " << date.toStdString();
+    const QDateTime start = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    EXPECT_TRUE(start >= before && start <= after)
+        << iso.toStdString() << " from " << date.toStdString() << ", run between "
+        << before.toString(Qt::ISODate).toStdString() << " and " << after.toString(Qt::ISODate).toStdString();
+  }
+}
+
 TEST(CliFactoryCalibration, ScaleWaitsForEachPressureAndStores) {
   ServedBus bus(QStringLiteral("1=TXB"));
   ASSERT_TRUE(bus.ready) << bus.log.toStdString();
@@ -209,7 +267,9 @@ TEST(CliFactoryCalibration, ScaleWaitsForEachPressureAndStores) {
   bus.control("pressure 1 9.8");
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
-  EXPECT_EQ(Json(QString::fromUtf8(p.readAllStandardOutput())).value("scaled").toBool(), true);
+  const QJsonObject scaled = Json(QString::fromUtf8(p.readAllStandardOutput()));
+  EXPECT_EQ(scaled.value("scaled"), QJsonValue(true));
+  EXPECT_EQ(scaled.value("ok"), QJsonValue(true));
   // Stored and reset: the device reads the references at the two pressures.
   bus.control("pressure 1 9.8");
   CliRun r = bus.run({"--json", "pressure"});

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "CliTestSupport.h"
+#include "common/TextLanguage.h"
 #include "firmware/BootloaderTestSupport.h"
 
 namespace {
@@ -77,6 +78,46 @@ TEST(CliJson, PressureSamplesWithTimeStamps) {
     EXPECT_TRUE(QDateTime::fromString(s["time"].toString(), Qt::ISODateWithMs).isValid());
     EXPECT_NEAR(s["value"].toDouble(), 2.5, 0.01);
     EXPECT_EQ(s["unit"].toString(), "bar");
+  }
+}
+
+// bar is a pressure's: a device that measures a force or a mass gives null, never a number in bar.
+TEST(CliJson, BarOnlyForAPressure) {
+  const struct {
+    const char* unit;
+    bool bar;
+  } cases[] = {{"bar", true}, {"psi", true}, {"kN", false}, {"kg", false}};
+  for (const auto& c : cases) {
+    const CliRun r = RunJson({"--channel", QStringLiteral("sim:1=TXB,pressure=2.5,unit=%1").arg(c.unit),
+                              "pressure", "--count", "1"});
+    ASSERT_EQ(r.exitCode, 0) << c.unit << r.err.toStdString();
+    const auto o = Objects(r.out);
+    ASSERT_EQ(o.size(), 1) << c.unit;
+    EXPECT_EQ(o[0]["unit"].toString(), QLatin1String(c.unit));
+    EXPECT_EQ(o[0]["bar"].isDouble(), c.bar) << c.unit;
+    EXPECT_EQ(o[0]["bar"].isNull(), !c.bar) << c.unit;
+  }
+}
+
+// sdo read and odscan give the same string of the same object's bytes (code page 1252, "." for a byte that
+// is no printable character).
+TEST(CliJson, SdoReadAndOdscanFormatStringsAlike) {
+  const QString bus = QStringLiteral("sim:1=TXB");
+  const CliRun scan = RunJson({"--channel", bus, "odscan", "--ranges", "1008,1018"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+  const auto entries = Objects(scan.out);
+  ASSERT_FALSE(entries.isEmpty());
+  QStringList pairs;
+  for (const QJsonObject& e : entries)
+    pairs << QString::number(e["index"].toInt(), 16) << QString::number(e["subindex"].toInt(), 16);
+  const CliRun read = RunJson(QStringList{"--channel", bus, "sdo", "read"} + pairs);
+  ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+  const auto values = Objects(read.out);
+  ASSERT_EQ(values.size(), entries.size());
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(values[i]["index"], entries[i]["index"]);
+    EXPECT_EQ(values[i]["subindex"], entries[i]["subindex"]);
+    EXPECT_EQ(values[i]["string"], entries[i]["string"]) << pairs.mid(2 * i, 2).join(' ').toStdString();
   }
 }
 
@@ -151,6 +192,33 @@ TEST(CliJson, HexAndFlash) {
     }
   }
   EXPECT_EQ(messages, 1);
+}
+
+// The texts of the firmware update (results, messages, failures) in the language chosen, on both streams.
+TEST(CliJson, FlashSpeaksTheChosenLanguage) {
+  QTemporaryDir dir;
+  const auto image = TestFirmware();
+  const QString hex = dir.filePath(QStringLiteral("fw.hex"));
+  ASSERT_TRUE(WriteTextFile(hex, HexTextOf(image.data(), 0x400)));
+  const QString missing = dir.filePath(QStringLiteral("missing.hex"));
+  for (const char* lang : {"de", "en"}) {
+    const int language = QByteArray(lang) == "de" ? 0 : 1;
+    for (const QString& file : {hex, missing}) {
+      const CliRun r = RunCli({"--json", "--lang", lang, "--channel", "sim:1=TXB", "flash", file}, 30000, {},
+                              FastEnvironment());
+      EXPECT_EQ(r.exitCode, file == hex ? 0 : 1) << r.err.toStdString();
+      bool said = false;
+      for (const QJsonObject& o : Objects(r.out) + Objects(r.err)) {
+        if (!o.contains("text")) continue;
+        said = true;
+        const QString text = o["text"].toString();
+        EXPECT_FALSE(text.isEmpty()) << lang;
+        EXPECT_EQ(TextLanguage::OtherLanguageSign(text, language), QString())
+            << lang << ": " << text.toStdString();
+      }
+      EXPECT_TRUE(said) << lang;
+    }
+  }
 }
 
 TEST(CliJson, FailuresAreOneObjectOnStderr) {

@@ -86,6 +86,32 @@ TEST(CliChannel, OptionThenSettingsFileThenDefault) {
   }
 }
 
+// A virtual bus the program cannot reach (Qt's plugin serves only IPv4's loopback itself, so nothing listens
+// on IPv6's): the open fails with the channel and the socket's reason, and nothing of Qt's threads.
+TEST(CliChannel, AnUnreachableVirtualBusSaysWhy) {
+  const QString port = FreeVirtualChannel().section(u':', 3).section(u'/', 0, 0);
+  const QString channels[] = {QStringLiteral("virtualcan:tcp://[::1]:%1/can0").arg(port),
+                              QStringLiteral("virtualcan:tcp://localhost:%1/can0").arg(port)};
+  for (const QString& channel : channels) {
+    SCOPED_TRACE(channel.toStdString());
+    const CliRun plain = RunCli({"--lang", "en", "--channel", channel, "info"});
+    EXPECT_EQ(plain.exitCode, 1);
+    const QString opening = QStringLiteral("Cannot open CAN interface %1: ").arg(channel);
+    const qsizetype at = plain.err.indexOf(opening);
+    ASSERT_GE(at, 0) << plain.err.toStdString();
+    const QString reason = plain.err.mid(at + opening.size()).section(u'\n', 0, 0).trimmed();
+    EXPECT_FALSE(reason.isEmpty()) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains("QSocketNotifier")) << plain.err.toStdString();
+
+    const CliRun json = RunCli({"--json", "--lang", "en", "--channel", channel, "info"});
+    EXPECT_EQ(json.exitCode, 1);
+    const QList<QJsonObject> errors = JsonLines(json.err);
+    ASSERT_EQ(errors.size(), 1) << json.err.toStdString();
+    EXPECT_EQ(errors.first().value("resultCode").toInt(), 2);
+    EXPECT_TRUE(errors.first().value("text").toString().contains(opening + reason)) << json.err.toStdString();
+  }
+}
+
 // wait-node returns once the node answers: here a node that is silent (off) until the test boots it.
 TEST(CliWaitNode, ReturnsWhenTheNodeBootsAndFailsAfterItsTime) {
   ServedBus bus(QStringLiteral("1=TXB"));
