@@ -449,6 +449,21 @@ TEST_F(CalibrationDialogsTest, Pictures) {
       dlg.ButtonRestoreClick();
       save(dlg, "24_factory_restore");
     }
+    {
+      // A whole run: the step counter at its end, the old and new registers, Close alone.
+      TFactoryCalibrationForm dlg(mPrompter, w.jobs(), Pathes.GetDataPath());
+      ASSERT_TRUE(Prepared(dlg, *w.mDMU));
+      dlg.btnConfirmClick();
+      for (double p : {0.0, 16.0, 0.0}) {
+        SetPressure(2, p);
+        dlg.btnConfirmClick();
+        if (p == 16.0) save(dlg, "26_factory_measuring");
+        WaitForJobs();
+      }
+      save(dlg, "27_factory_finished");
+      dlg.btnConfirmClick();
+      WaitForJobs();
+    }
     w.SetTabVisible(w.tabCalibration, true);
     w.resize(730, 500);
     w.show();
