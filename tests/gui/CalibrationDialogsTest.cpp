@@ -456,8 +456,14 @@ TEST_F(CalibrationDialogsTest, Pictures) {
       dlg.btnConfirmClick();
       for (double p : {0.0, 16.0, 0.0}) {
         SetPressure(2, p);
+        if (p == 16.0) {
+          RealWaits real;  // the step is caught while it measures
+          dlg.btnConfirmClick();
+          save(dlg, "26_factory_measuring");
+          WaitForJobs();
+          continue;
+        }
         dlg.btnConfirmClick();
-        if (p == 16.0) save(dlg, "26_factory_measuring");
         WaitForJobs();
       }
       save(dlg, "27_factory_finished");
