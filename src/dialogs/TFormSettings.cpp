@@ -103,6 +103,8 @@ void TFormSettings::UpdateChannelNote() {
   ui.LabelChannelNote->setVisible(!note.isEmpty());
   // The note wraps: its lines get their whole height, and the dialog grows with them.
   QLabel* label = ui.LabelChannelNote;
+  // It is as wide as the height is computed for: narrower, its last line would be cut.
+  label->setMinimumWidth(note.isEmpty() ? 0 : label->maximumWidth());
   label->setMinimumHeight(note.isEmpty() ? 0 : label->heightForWidth(label->maximumWidth()));
   adjustSize();
 }

@@ -1,6 +1,7 @@
 // The window lets the user follow and stop a long job, puts the keyboard on the next step, keeps every
 // status-bar text readable, and offers the SDO time-out and the channels in its settings dialog.
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QStatusBar>
@@ -81,6 +82,9 @@ TEST_P(JobFlowTest, ASlowConnectSaysWhatItReadsAndCancelStopsIt) {
     EXPECT_TRUE(TextLanguage::OtherLanguageSign(progress.Text(), Language()).isEmpty());
     QPushButton* cancel = progress.CancelButton();
     ASSERT_TRUE(cancel->isVisibleTo(&w));
+    if (const QString dir = qEnvironmentVariable("SENDARO_SHOTS"); !dir.isEmpty() && !byEscape)
+      w.grab().save(
+          QDir(dir).filePath(QStringLiteral("16_connect_progress_%1.png").arg(Language() ? "en" : "de")));
     EXPECT_EQ(cancel->text(), T(855));
     RequestCounter counter;
     if (byEscape) {
