@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 
+#include "TStatusTextFit.h"
 #include "can/PcanDriver.h"
 #include "common/TResourceHandler.h"
 #include "jobs/tJobRunner.h"
@@ -84,12 +85,17 @@ void TJobProgress::BusyChanged(bool pBusy) {
   mButton->hide();
   mWhat.clear();
   // The progress goes; a message the job's completion put there stays.
-  const bool ours = !mShown.isEmpty() && mStatusBar.currentMessage() == mShown;
+  const bool ours = Ours();
   mShown.clear();
   if (mCancelled)
     mStatusBar.showMessage(T(kCancelled), kCancelledMs);
   else if (ours)
     mStatusBar.clearMessage();
+}
+
+bool TJobProgress::Ours() const {
+  // A shortened message has its whole text in the tool tip.
+  return !mShown.isEmpty() && (mStatusBar.currentMessage() == mShown || mStatusBar.toolTip() == mShown);
 }
 
 void TJobProgress::Cancel() {
@@ -126,7 +132,10 @@ void TJobProgress::Update() {
     last = mLast;
   }
   const QString text = Compose(last);
-  if (text == mShown && mStatusBar.currentMessage() == mShown) return;
+  if (text == mShown && Ours()) return;
   mShown = text;
+  // Progress changes many times a second: shortened, it is not written to the monitor.
+  mStatusBar.setProperty(TStatusTextFit::kTransient, true);
   mStatusBar.showMessage(mShown);
+  mStatusBar.setProperty(TStatusTextFit::kTransient, false);
 }

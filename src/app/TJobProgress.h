@@ -53,6 +53,8 @@ class TJobProgress : public QObject, public ICanFrameTap {
   void BusyChanged(bool pBusy);
   void Update();
   QString Compose(const Request& pRequest) const;
+  // The status bar shows the progress text this class put there (whole or shortened).
+  bool Ours() const;
 
   QStatusBar& mStatusBar;
   tJobRunner& mJobs;
