@@ -581,9 +581,9 @@ void TMainWindowForm::MainMenuExtrasSettingsClick() {
       mJobs->post(this, [this, timeout] { mDMU->mTimeout = timeout; });
     }
     if (accepted && !dialog.ChangedChannel().isEmpty())
-      ui.MainStatusBar->showMessage(mChannelOverride.isEmpty()
-                                        ? ResourceHandler.getResourceString(2512).arg(dialog.ChangedChannel())
-                                        : ResourceHandler.getResourceString(2520).arg(mChannelOverride));
+      channelStatus->ShowUntilOpen(mChannelOverride.isEmpty()
+                                       ? ResourceHandler.getResourceString(2512).arg(dialog.ChangedChannel())
+                                       : ResourceHandler.getResourceString(2520).arg(mChannelOverride));
   }
   InitStrings();
   channelStatus->InitStrings();

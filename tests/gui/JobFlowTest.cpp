@@ -216,3 +216,23 @@ TEST_P(JobFlowTest, ADeclinedNextStepAfterABitRateChangeLeavesCanInitUnderTheKey
   EXPECT_TRUE(w.ui.btnCAN_Init->isEnabled()) << "the adapter is closed";
   EXPECT_EQ(w.focusWidget(), w.ui.btnCAN_Init);
 }
+
+// The note that a stored channel takes effect at the next CAN Init goes with that CAN Init.
+TEST_P(JobFlowTest, TheChannelNoteGoesAtTheCanInitItSpeaksOf) {
+  UseLanguage(QStringLiteral("[PCAN_Settings]\nChannel=sim\n"));
+  auto& w = Open(QString());
+  const QString chosen = QStringLiteral("sim:1=TXB");
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<TFormSettings*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->ui.cbChannel->setCurrentText(chosen);
+    d->btnSettingsOKClick();
+  });
+  w.MainMenuExtrasSettingsClick();
+  EXPECT_EQ(w.ui.MainStatusBar->currentMessage(), T(2512).arg(chosen));
+  w.btnCAN_InitClick();
+  WaitForJobs();
+  ASSERT_TRUE(w.ui.btnCAN_Close->isEnabled()) << mPrompter.texts().join(u'|').toStdString();
+  EXPECT_TRUE(w.ui.MainStatusBar->currentMessage().isEmpty())
+      << w.ui.MainStatusBar->currentMessage().toStdString();
+}
