@@ -515,6 +515,7 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
     }
     const QList<int> runs = mProcedure->RecordRuns();
     ui.MemoHint->clear();
+    ui.LabelStep->setText(T(503) + QLatin1Char(':'));  // the list of runs, not a step
     ui.MemoHint->appendPlainText(CalText::Text(CalText::RecordsHeader));
     ui.MemoHint->appendPlainText(QString());
     for (int run : runs)
@@ -550,6 +551,7 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
         ui.ButtonRestore->setEnabled(true);
         if (end != tJobEnd::Completed || !*restored) {
           ShowHints(mProcedure->State());
+          ShowStep();
           return;
         }
         mClosing = true;
