@@ -10,11 +10,13 @@
 #include <atomic>
 
 #include "../unit/common/TextLanguage.h"
+#include "DevEepromPage.h"
 #include "GuiFixture.h"
 #include "TJobProgress.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
 #include "dialogs/TFormSettings.h"
+#include "sim/SimCanOpenNode.h"
 #include "sim/SimEndpoint.h"
 
 namespace {
@@ -235,4 +237,24 @@ TEST_P(JobFlowTest, TheChannelNoteGoesAtTheCanInitItSpeaksOf) {
   ASSERT_TRUE(w.ui.btnCAN_Close->isEnabled()) << mPrompter.texts().join(u'|').toStdString();
   EXPECT_TRUE(w.ui.MainStatusBar->currentMessage().isEmpty())
       << w.ui.MainStatusBar->currentMessage().toStdString();
+}
+
+// The EEPROM page's long read is followed in the status bar and stopped by its Cancel like any job.
+TEST_P(JobFlowTest, AnEepromReadCanBeFollowedAndCancelled) {
+  UseLanguage(QStringLiteral("Expert=1\n"));
+  auto& w = Connected(1);
+  w.show();
+  w.mDMU->mTimeout = 4000;  // each cell answers after a tenth of it: the whole read takes many seconds
+  OnSim([] { sim::Simulation::instance().node(1)->faults().lateMs = 400; });
+  w.TabSheetEEPROM->btnEEReadClick();
+  TJobProgress& progress = *w.jobProgress;
+  ASSERT_TRUE(WaitUntil([&] { return progress.Text().contains(QStringLiteral("0x20FF")); }, 20000))
+      << progress.Text().toStdString();
+  EXPECT_TRUE(progress.Text().startsWith(T(857).arg(T(859).arg(1), QString()).section(u':', 0, 0)));
+  RequestCounter counter;
+  progress.CancelButton()->click();
+  WaitForJobs();
+  EXPECT_EQ(counter.requests.load(), 0) << "a request after the cancel";
+  EXPECT_TRUE(mPrompter.mShown.isEmpty()) << mPrompter.texts().join(u'|').toStdString();
+  EXPECT_EQ(w.ui.MainStatusBar->currentMessage(), T(861));
 }
