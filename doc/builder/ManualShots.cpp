@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <cmath>
 
+#include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
+#include "DevLSSPage.h"
 #include "DevODScanPage.h"
 #include "DevSchreiberPage.h"
 #include "ManualPrompter.h"
@@ -149,10 +151,18 @@ QList<ManualShot> ManualShots::Take(int language) {
 
     // The monitor follows the bus while it is shown: a new connection gives it traffic to show.
     if (!w.ui.MainMenuViewMonitor->isChecked()) w.MainMenuViewMonitorClick();
+    if (DevLSSPage* lss = w.TabSheetLSS) {
+      lss->ButtonLSSSwitchModeGlobalOperationClick();  // the transmitter leaves the LSS configuration
+      settle();
+    }
     w.btnNodeDisconnectClick();
     w.btnNodeConnectClick();
     settle();
     pages->setCurrentIndex(0);
+    // The picture shows a reading, not the empty display of a fresh connection.
+    if (auto* read = w.findChild<QAbstractButton*>(QStringLiteral("btnReadPressureValue"));
+        read && read->isEnabled())
+      read->click();
     settle(kMonitorBatchMs);
     Save(w, {QStringLiteral("main_monitor")}, title);
 
@@ -195,6 +205,17 @@ void ManualShots::FillPages(TMainWindowForm& window) {
   }
   if (DevEepromPage* eeprom = window.TabSheetEEPROM) {
     eeprom->btnEEReadClick();
+    settle();
+  }
+  // The structure report and the LSS page show what they read: an identity and a confirmed switch.
+  if (DevEeprom2Page* report = window.TabSheetEEPROM2) {
+    report->ButtonShowClick();
+    settle();
+  }
+  if (DevLSSPage* lss = window.TabSheetLSS) {
+    lss->ButtonLSSIdentityReadClick();
+    settle();
+    lss->ButtonLSSSwitchModeSelectiveConfigurationClick();
     settle();
   }
 }

@@ -79,9 +79,11 @@ void DevODScanPage::ShowStatus(const QString& pText) {
   if (mUi->PanelODScanStatus->text() != pText) mUi->PanelODScanStatus->setText(pText);
 }
 
-void DevODScanPage::AddLine(const QString& pLine) {
+void DevODScanPage::AddLine(const QString& pLine, const QString& pShown) {
+  const QString& shown = pShown.isNull() ? pLine : pShown;
   mLines << pLine;
-  mPending << pLine;
+  mScreenLines << shown;
+  mPending << shown;
 }
 
 void DevODScanPage::FlushLines() {
@@ -95,7 +97,7 @@ void DevODScanPage::FlushLines() {
     QScrollBar* bar = memo->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     const int position = bar->value();
-    memo->setPlainText(mColumns.Pad(mLines).join(QLatin1Char('\n')));
+    memo->setPlainText(mColumns.Pad(mScreenLines).join(QLatin1Char('\n')));
     bar->setValue(atEnd ? bar->maximum() : position);
   } else {
     // One append per batch: a line at a time would cost more than the exchanges.
@@ -110,12 +112,17 @@ void DevODScanPage::btnODScanStartClick() {
   mUi->MemoODScan->clear();
   mUi->LabelODScanSaved->clear();
   mLines.clear();
+  mScreenLines.clear();
   mPending.clear();
   mColumns.Clear();
   mEntries.clear();
-  AddLine(ODScanText::StartLine(QDateTime::currentDateTime(), locale));
+  const QDateTime started = QDateTime::currentDateTime();
+  // The file keeps its fixed German lines; the screen says them in the window's language.
+  AddLine(ODScanText::StartLine(started, locale), T(865).arg(locale.toString(started, QLocale::ShortFormat)));
   AddLine(QString());
-  AddLine(ODScanText::HeaderLine());
+  // The file keeps its header; on screen the float column has its title as well.
+  AddLine(ODScanText::HeaderLine(),
+          QStringLiteral("Index\tSubindex\tHex\tUInt32\tInt32\tReal32\tVisibleString"));
   FlushLines();
 
   QList<ODScanner::Range> ranges;
@@ -165,7 +172,8 @@ void DevODScanPage::btnODScanStartClick() {
         mEntries = result->entries;
         for (const QString& line : result->lines) AddLine(line);
         const QDateTime now = QDateTime::currentDateTime();
-        AddLine(result->stopped ? ODScanText::StoppedLine(now, locale) : ODScanText::EndLine(now, locale));
+        AddLine(result->stopped ? ODScanText::StoppedLine(now, locale) : ODScanText::EndLine(now, locale),
+                T(result->stopped ? 867 : 866).arg(locale.toString(now, QLocale::ShortFormat)));
         FlushLines();
         SetScanning(false);
         ShowStatus(result->stopped ? T(1686) : QString());

@@ -35,6 +35,8 @@ class DevODScanPage : public QWidget {
   bool Scanning() const { return mScanning; }
   // The scan text as "Save" writes it (the memo shows it padded, tTabColumns).
   const QStringList& ScanLines() const { return mLines; }
+  // The lines as the memo shows them (before padding): the scan lines, with a title over every column.
+  const QStringList& ScreenLines() const { return mScreenLines; }
 
   void btnODScanStartClick();
   void btnODScanStopClick();
@@ -50,7 +52,8 @@ class DevODScanPage : public QWidget {
 
  private:
   QList<QCheckBox*> RangeBoxes() const;
-  void AddLine(const QString& pLine);
+  // pShown: the line on screen where it differs from the one saved.
+  void AddLine(const QString& pLine, const QString& pShown = QString());
   void FlushLines();
   void SetScanning(bool pScanning);
   void ShowStatus(const QString& pText);
@@ -63,6 +66,7 @@ class DevODScanPage : public QWidget {
   bool mScanning = false;
   std::shared_ptr<tCancelToken> mScan;  // the running scan's token
   QStringList mLines;
+  QStringList mScreenLines;     // mLines as shown: the header titles the float column too
   QStringList mPending;         // lines not yet in the memo
   tTabColumns mColumns;         // the memo's columns: the lines padded, their tabs kept for Save
   QList<ODScanEntry> mEntries;  // the answered entries of the last scan, for the data sheet

@@ -22,11 +22,21 @@ void TChannelStatus::SetOpen(bool pOpen, const QString& pChannel, const QString&
   if (pOpen) {
     mChannel = pChannel;
     mBitrate = pBitrate;
+    // A note that held until this opening is done with (shortened, its whole text is the tool tip).
+    if (!mUntilOpen.isEmpty() &&
+        (mStatusBar.currentMessage() == mUntilOpen || mStatusBar.toolTip() == mUntilOpen))
+      mStatusBar.clearMessage();
+    mUntilOpen.clear();
   } else if (mOpen) {
     mStatusBar.showMessage(ResourceHandler.getResourceString(2511).arg(mChannel), kClosedMessageMs);
   }
   mOpen = pOpen;
   InitStrings();
+}
+
+void TChannelStatus::ShowUntilOpen(const QString& pNote) {
+  mUntilOpen = pNote;
+  mStatusBar.showMessage(pNote);
 }
 
 void TChannelStatus::InitStrings() {

@@ -16,6 +16,9 @@ class TChannelStatus : public QObject {
   // The adapter's state after a state change: open on pChannel at pBitrate (its caption), or closed.
   void SetOpen(bool pOpen, const QString& pChannel, const QString& pBitrate);
   void InitStrings();
+  // Shows a note about the channel that holds until the adapter is opened next ("takes effect at the next
+  // CAN Init"): that opening takes it away.
+  void ShowUntilOpen(const QString& pNote);
 
   bool IsOpen() const { return mOpen; }
   QString Channel() const { return mChannel; }
@@ -27,4 +30,5 @@ class TChannelStatus : public QObject {
   bool mOpen = false;
   QString mChannel;
   QString mBitrate;
+  QString mUntilOpen;  // ShowUntilOpen's note
 };

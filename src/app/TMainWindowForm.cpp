@@ -11,11 +11,13 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QUrl>
+#include <utility>
 
 #include "DevDiversesPage.h"
 #include "TBusTraceControl.h"
 #include "TChannelStatus.h"
 #include "TConfigFileMenu.h"
+#include "TJobProgress.h"
 #include "TMainSettings.h"
 #include "TMonitorFeed.h"
 #include "TStatusTextFit.h"
@@ -87,6 +89,30 @@ void TMainWindowForm::SetJobRunning(bool running) {
   const bool searchable = !running && ui.btnNodeConnect->isEnabled();
   ui.MainMenuFileSearch->setEnabled(searchable);
   ui.SpeedButtonSearch->setEnabled(searchable);
+  if (!running && mFocusAfterJob) {
+    mFocusAfterJob->setFocus(Qt::OtherFocusReason);
+    mFocusAfterJob = nullptr;
+  }
+}
+
+void TMainWindowForm::OpenAdapterAndConnect(uint8_t pNodeId) {
+  auto start = [this, pNodeId] {
+    mConnectAfterInit = pNodeId;
+    btnCAN_InitClick();
+  };
+  if (mJobs->busy())
+    connect(mJobs.get(), &tJobRunner::idle, this, start, Qt::SingleShotConnection);
+  else
+    start();
+}
+
+void TMainWindowForm::FocusWhenIdle(QWidget* pWidget) {
+  if (mJobs->busy()) {
+    mFocusAfterJob = pWidget;
+    return;
+  }
+  mFocusAfterJob = nullptr;
+  pWidget->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainWindowForm::AddPages() {
@@ -114,6 +140,7 @@ void TMainWindowForm::AddPages() {
   channelStatus = new TChannelStatus(*ui.MainStatusBar, this);
   new TStatusTextFit(
       *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
+  jobProgress = new TJobProgress(*ui.MainStatusBar, *mJobs, PcanDriver::process(), *this);
 
   QStyle* s = style();
   ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -395,10 +422,16 @@ void TMainWindowForm::btnCAN_InitClick() {
                         static_cast<uint8_t>(irq));
       },
       [this, rc, channel, bitrate] {
+        const uint8_t connectTo = std::exchange(mConnectAfterInit, 0);
         if (*rc == 0) {
           SetComponentState(csWaitForNodeConnect);
-          // The next step has the keyboard: Space or Enter connects.
-          ui.btnNodeConnect->setFocus(Qt::OtherFocusReason);
+          if (connectTo != 0) {
+            ui.SpinEditNodeID->setValue(connectTo);
+            btnNodeConnectClick();
+            return;
+          }
+          // The next step has the keyboard: Space or Enter connects (once the job's controls are back).
+          FocusWhenIdle(ui.btnNodeConnect);
           return;
         }
         // "Initialisierung fehlgeschlagen!" has no blank of its own before the driver's text.
@@ -545,10 +578,16 @@ void TMainWindowForm::MainMenuExtrasSettingsClick() {
     TFormSettings dialog(mPrompter, this);
     dialog.ShowChannelContext(mChannelOverride,
                               channelStatus->IsOpen() ? channelStatus->Channel() : QString());
-    if (dialog.exec() == QDialog::Accepted && !dialog.ChangedChannel().isEmpty())
-      ui.MainStatusBar->showMessage(mChannelOverride.isEmpty()
-                                        ? ResourceHandler.getResourceString(2512).arg(dialog.ChangedChannel())
-                                        : ResourceHandler.getResourceString(2520).arg(mChannelOverride));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted && dialog.TimeoutChanged()) {
+      // The device object belongs to the jobs: the new time-out reaches it as one.
+      const auto timeout = static_cast<uint16_t>(dialog.Timeout());
+      mJobs->post(this, [this, timeout] { mDMU->mTimeout = timeout; });
+    }
+    if (accepted && !dialog.ChangedChannel().isEmpty())
+      channelStatus->ShowUntilOpen(mChannelOverride.isEmpty()
+                                       ? ResourceHandler.getResourceString(2512).arg(dialog.ChangedChannel())
+                                       : ResourceHandler.getResourceString(2520).arg(mChannelOverride));
   }
   InitStrings();
   channelStatus->InitStrings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -23,6 +24,7 @@ class DevBootloaderPage;
 class TBusTraceControl;
 class TConfigFileMenu;
 class TChannelStatus;
+class TJobProgress;
 class TMonitorFeed;
 class DevEepromPage;
 class DevEeprom2Page;
@@ -89,6 +91,7 @@ class TMainWindowForm : public QMainWindow {
   TConfigFileMenu* configFileMenu = nullptr;    // File "Save configuration…", "Load configuration…"
   TMonitorFeed* monitorFeed = nullptr;          // live frames in the monitor pane (expert mode)
   TChannelStatus* channelStatus = nullptr;      // the open channel and bit rate in the status bar
+  TJobProgress* jobProgress = nullptr;          // what a long job does, and its Cancel (Esc)
 
   tCANopenPEAK mCAN;
   std::unique_ptr<tCANopenDMU> mDMU;
@@ -108,6 +111,12 @@ class TMainWindowForm : public QMainWindow {
   IPrompter& prompter() { return mPrompter; }
   tJobRunner& jobs() { return *mJobs; }
   bool StartMaximized() const { return mStartMaximized; }
+  // Gives pWidget the keyboard, at once or, while a job the user started runs (its controls are disabled
+  // then), when that job has ended: the next step of a flow is under Space and Enter.
+  void FocusWhenIdle(QWidget* pWidget);
+  // CAN Init and then Connect to pNodeId, once the running job (if any) has ended: the next step offered
+  // after the node's bit rate was changed.
+  void OpenAdapterAndConnect(uint8_t pNodeId);
   bool TabVisible(QWidget* page) const;
   void SetTabVisible(QWidget* page, bool visible);
 
@@ -151,7 +160,9 @@ class TMainWindowForm : public QMainWindow {
   std::unique_ptr<tJobRunner> mJobs;
   // Closing: confirmed once; the window waits for running jobs, then closes the adapter in a job.
   bool mCloseConfirmed = false;
-  bool mCloseAsked = false;  // the exit question is open or waits for the stopped job to end
+  QPointer<QWidget> mFocusAfterJob;  // FocusWhenIdle's widget while a job runs
+  uint8_t mConnectAfterInit = 0;     // OpenAdapterAndConnect's node: the next CAN Init connects to it
+  bool mCloseAsked = false;          // the exit question is open or waits for the stopped job to end
   // Stops what runs and asks whether to exit; true when the window may close now. While a job still
   // stops, false: the question comes once it has ended, and a "Yes" closes the window then.
   bool AskToClose();

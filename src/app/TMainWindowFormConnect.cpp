@@ -1,6 +1,7 @@
 // Node connection, device information and the device search.
 #include <QLocale>
 
+#include "TJobProgress.h"
 #include "TMainWindowForm.h"
 #include "TTabCalibration.h"
 #include "TTabDeviceInformation.h"
@@ -23,6 +24,7 @@ void TMainWindowForm::btnNodeConnectClick() {
     uint32_t canErr = 0;
   };
   auto o = std::make_shared<Outcome>();
+  jobProgress->Begin(ResourceHandler.getResourceString(856).arg(nodeId));
   // The completion runs before any other job: the device object holds what this connect read.
   mJobs->post(
       this, [this, o, nodeId] { o->connected = mDMU->Connect(nodeId, o->canErr, mPrompter); },
@@ -41,6 +43,8 @@ void TMainWindowForm::btnNodeConnectClick() {
         ui.PageControl->setCurrentWidget(tabDeviceInformation);
         SetComponentState(csNodeConnected);
         ShowConnectedDevice();
+        // The first tab's first step has the keyboard: Space or Enter reads the pressure.
+        FocusWhenIdle(tabDeviceInformation->ui.btnReadPressureValue);
       });
 }
 

@@ -25,7 +25,7 @@ void TStatusTextFit::Changed(const QString& pText) {
   if (pText.isEmpty() || !mStatusBar.isVisible()) return;
   const QFontMetrics metrics(mStatusBar.font());
   if (metrics.horizontalAdvance(pText) <= Room()) return;
-  if (mAppend) mAppend(pText);
+  if (mAppend && !mStatusBar.property(kTransient).toBool()) mAppend(pText);
   mShortening = true;
   mStatusBar.showMessage(metrics.elidedText(pText, Qt::ElideRight, std::max(Room(), 40)), kShortenedMs);
   mShortening = false;

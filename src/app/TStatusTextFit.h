@@ -13,6 +13,9 @@ class QStatusBar;
 class TStatusTextFit : public QObject {
  public:
   static constexpr int kShortenedMs = 15000;
+  // A status-bar property: while true, a shortened message does not go to the monitor (progress texts
+  // that change many times a second).
+  static constexpr const char* kTransient = "statusTextTransient";
 
   TStatusTextFit(QStatusBar& pStatusBar, std::function<void(const QString&)> pAppend,
                  QObject* pParent = nullptr);

@@ -143,10 +143,16 @@ void TTabDeviceSettings::CloseAdapterForBitRate(uint8_t pNodeId, uint8_t pBitrat
           mPrompter->error(ResourceHandler.getResourceString(131) + tCANopenPEAK::DecodePEAKError(*rc));
         mWindow->ui.cbBaudrate->setCurrentIndex(pBitrate);
         mWindow->cbBaudrateChange();  // the next start opens the adapter at the new bit rate too
-        // Say what was done and put the next step under the keys: CAN Init at the new rate, then Connect.
+        // Say what was done and offer the next step: CAN Init at the new rate, then Connect. Declined, the
+        // next step is under the keys.
         if (*rc != 0) return;
-        mWindow->ui.btnCAN_Init->setFocus(Qt::OtherFocusReason);
-        mPrompter->information(T(660).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()));
+        if (mPrompter->message(IPrompter::Kind::Confirmation,
+                               T(864).arg(pNodeId).arg(mWindow->ui.cbBaudrate->currentText()),
+                               IPrompter::Yes | IPrompter::No) == IPrompter::Yes) {
+          mWindow->OpenAdapterAndConnect(pNodeId);
+          return;
+        }
+        mWindow->FocusWhenIdle(mWindow->ui.btnCAN_Init);
       });
 }
 

@@ -79,11 +79,14 @@ bool tFactoryCalibration::Open(QStringList& pTypePlate) {
   const QString range = ResourceHandler.getResourceString(138);
   const uint8_t unit = mDMU.PhysicalUnitIndex();
   const int d = mDMU.GetDisplayDigits(unit);
-  pTypePlate << range + QString::asprintf("%.*f .. %.*f ", d, mDMU.SpanStart(), d, mDMU.SpanEnd()) +
-                    mDMU.PhysicalUnit();
-  const int db = mDMU.GetDisplayDigits(kUnitBar);
-  pTypePlate << range +
-                    QString::asprintf("%.*f .. %.*f bar", db, mDMU.SpanStartInBar(), db, mDMU.SpanEndInBar());
+  // One range line: in the device's unit, and in bar behind it where that unit is another.
+  QString line = range + QString::asprintf("%.*f .. %.*f ", d, mDMU.SpanStart(), d, mDMU.SpanEnd()) +
+                 mDMU.PhysicalUnit();
+  if (!mDMU.PhysicalUnitIsPressure() || unit != kUnitBar) {
+    const int db = mDMU.GetDisplayDigits(kUnitBar);
+    line += QString::asprintf(" (%.*f .. %.*f bar)", db, mDMU.SpanStartInBar(), db, mDMU.SpanEndInBar());
+  }
+  pTypePlate << line;
   pTypePlate << CalText::Text(CalText::ManufacturingDate) + date;
   return true;
 }

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <array>
 
 #include "FixedPitchFont.h"
 #include "calibration/CalibrationPlausibility.h"
+#include "calibration/CalibrationRecordFile.h"
 #include "calibration/CalibrationTexts.h"
 #include "calibration/WriteSafetyTexts.h"
 #include "can/PcanDriver.h"
@@ -22,6 +24,34 @@ namespace {
 QString T(int id) {
   return ResourceHandler.getResourceString(id);
 }
+
+// Guidance texts of the dialog.
+enum : int {
+  kStepOf = 836,
+  kStepSettingsCycle = 837,
+  kStepStart = 838,
+  kStepEnd = 839,
+  kStepStartAgain = 840,
+  kStepResult = 841,
+  kStartMeasuring = 842,
+  kMeasureStart = 843,
+  kMeasureEnd = 844,
+  kMeasureStartAgain = 845,
+  kMeasuring = 846,
+  kPressButton = 847,
+  kRegisterColumn = 848,
+  kBefore = 849,
+  kAfter = 850,
+  kFinishing = 851,
+  kRestoring = 852,
+  kWritingBack = 853,
+  kStepSettings = 854,
+};
+constexpr int kSteps = 5;  // settings, three measuring steps, result
+
+bool HasCycle(tDMUType t) {
+  return t == dtTXA || t == dtTXAV1 || t == dtM7X;
+}
 }  // namespace
 
 TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunner& pJobs,
@@ -38,6 +68,10 @@ TFactoryCalibrationForm::TFactoryCalibrationForm(IPrompter& pPrompter, tJobRunne
   ui.ComboBoxUnit->setVisible(false);
   ui.SpinEditIniIndex->setVisible(false);
   ui.LabelRestore1->setVisible(false);
+  QFont bold = ui.LabelStep->font();
+  bold.setBold(true);
+  ui.LabelStep->setFont(bold);
+  ui.PanelMeasuring->setVisible(false);
   new TReferenceKeyFilter(ui.edReferenzValue, [this] {
     if (ui.btnConfirm->isEnabled()) btnConfirmClick();
   });
@@ -117,20 +151,34 @@ QDate TFactoryCalibrationForm::CycleDate() const {
   return QDate::currentDate().addMonths(ui.SpinEditCaliCycle->value());
 }
 
-void TFactoryCalibrationForm::ShowHints(tFactoryCalibration::tComponentState pState) {
-  QList<int> ids;
-  const tDMUType t = mDMU->DMUType();
+int TFactoryCalibrationForm::ConfirmTextId(tFactoryCalibration::tComponentState pState) {
   switch (pState) {
     case tFactoryCalibration::csWaitForCaliSettings:
-      if (t == dtTXA || t == dtTXAV1 || t == dtM7X) ids << 505;
-      ids << 506;
+      return kStartMeasuring;
+    case tFactoryCalibration::csWaitForMBA:
+      return kMeasureStart;
+    case tFactoryCalibration::csWaitForMBE:
+      return kMeasureEnd;
+    case tFactoryCalibration::csWaitForMBA2:
+      return kMeasureStartAgain;
+    case tFactoryCalibration::csCalibrationFinished:
+      break;
+  }
+  return 509;
+}
+
+void TFactoryCalibrationForm::ShowHints(tFactoryCalibration::tComponentState pState) {
+  QList<int> ids;
+  switch (pState) {
+    case tFactoryCalibration::csWaitForCaliSettings:
+      if (HasCycle(mDMU->DMUType())) ids << 505;
       break;
     case tFactoryCalibration::csWaitForMBA:
     case tFactoryCalibration::csWaitForMBA2:
-      ids << 103 << 104 << 105 << 106 << 506;
+      ids << 103 << 104 << 105 << 106;
       break;
     case tFactoryCalibration::csWaitForMBE:
-      ids << 110 << 111 << 112 << 113 << 506;
+      ids << 110 << 111 << 112 << 113;
       break;
     case tFactoryCalibration::csCalibrationFinished:
       ids << 507 << 508;
@@ -138,6 +186,76 @@ void TFactoryCalibrationForm::ShowHints(tFactoryCalibration::tComponentState pSt
   }
   ui.MemoHint->clear();
   for (int id : ids) ui.MemoHint->appendPlainText(T(id));
+  if (pState == tFactoryCalibration::csCalibrationFinished) {
+    ui.MemoHint->appendPlainText(QString());
+    for (const QString& line : RegisterTable()) ui.MemoHint->appendPlainText(line);
+  } else {
+    ui.MemoHint->appendPlainText(T(kPressButton).arg(T(ConfirmTextId(pState))));
+  }
+  ui.MemoHint->moveCursor(QTextCursor::Start);
+}
+
+QStringList TFactoryCalibrationForm::RegisterTable() const {
+  const tFactoryCalibration& p = *mProcedure;
+  QList<std::array<QString, 3>> rows;
+  rows.append({T(kRegisterColumn), T(kBefore), T(kAfter)});
+  if (p.Family() == tRegisterFamily::Float) {
+    rows.append({QStringLiteral("KA"), tCalibrationRecordFile::FloatText(p.mOld_KA),
+                 tCalibrationRecordFile::FloatText(p.mNew_KA)});
+    rows.append({QStringLiteral("KB"), tCalibrationRecordFile::FloatText(p.mOld_KB),
+                 tCalibrationRecordFile::FloatText(p.mNew_KB)});
+  } else {
+    rows.append({QStringLiteral("ZS"), QString::number(p.mOld_ZS), QString::number(p.mNew_ZS)});
+    rows.append({QStringLiteral("FS"), QString::number(p.mOld_FS), QString::number(p.mNew_FS)});
+  }
+  // Columns as wide as their widest cell (the memo's font has a fixed pitch).
+  qsizetype width[3] = {0, 0, 0};
+  for (const auto& row : rows)
+    for (int c = 0; c < 3; ++c) width[c] = qMax(width[c], row[c].size());
+  QStringList lines;
+  for (const auto& row : rows)
+    lines << row[0].leftJustified(width[0] + 3) + row[1].rightJustified(width[1]) + QStringLiteral("   ") +
+                 row[2].rightJustified(width[2]);
+  return lines;
+}
+
+void TFactoryCalibrationForm::ShowStep() {
+  const tFactoryCalibration::tComponentState state = mProcedure->State();
+  auto pressure = [this] {
+    const uint8_t unit = uint8_t(qMax(0, ui.ComboBoxUnit->currentIndex()));
+    return DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, mProcedure->SuggestedBar()),
+                                 mDMU->GetDisplayDigits(unit), QLocale::system()) +
+           QLatin1Char(' ') + ui.ComboBoxUnit->itemText(unit);
+  };
+  QString what;
+  int step = 1;
+  switch (state) {
+    case tFactoryCalibration::csWaitForCaliSettings:
+      what = T(HasCycle(mDMU->DMUType()) ? kStepSettingsCycle : kStepSettings);
+      break;
+    case tFactoryCalibration::csWaitForMBA:
+      step = 2;
+      what = T(kStepStart).arg(pressure());
+      break;
+    case tFactoryCalibration::csWaitForMBE:
+      step = 3;
+      what = T(kStepEnd).arg(pressure());
+      break;
+    case tFactoryCalibration::csWaitForMBA2:
+      step = 4;
+      what = T(kStepStartAgain).arg(pressure());
+      break;
+    case tFactoryCalibration::csCalibrationFinished:
+      step = 5;
+      what = T(kStepResult);
+      break;
+  }
+  ui.LabelStep->setText(T(kStepOf).arg(step).arg(kSteps).arg(what));
+}
+
+void TFactoryCalibrationForm::ShowRunning(const QString& pText) {
+  ui.LabelMeasuring->setText(pText);
+  ui.PanelMeasuring->setVisible(!pText.isEmpty());
 }
 
 void TFactoryCalibrationForm::ShowLimit(double pBar) {
@@ -155,25 +273,27 @@ void TFactoryCalibrationForm::ComboBoxUnitChange() {
   const double value = QLocale::system().toDouble(ui.edReferenzValue->text(), &ok);
   if (!ok || mUnit < 0) {
     ShowLimit(mProcedure->SuggestedBar());
+    ShowStep();
     return;
   }
   const double bar = tCANopenDMU::ConvertUnitToBar(uint8_t(mUnit), value);
   mUnit = unit;
   ui.edReferenzValue->setText(DeviceInfo::FixedText(tCANopenDMU::ConvertBarToUnit(unit, bar),
                                                     mDMU->GetDisplayDigits(unit), QLocale::system()));
+  ShowStep();
 }
 
 void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentState pState) {
   mProcedure->SetState(pState);
   ShowHints(pState);
-  const tDMUType t = mDMU->DMUType();
+  // The button says what a click does in this state.
+  ui.btnConfirm->setText(T(ConfirmTextId(pState)));
   switch (pState) {
     case tFactoryCalibration::csWaitForCaliSettings: {
-      ui.btnConfirm->setText(T(101));
       ui.btnCancel->setText(T(102));
       ui.edReferenzValue->setVisible(false);
       ui.ComboBoxUnit->setVisible(false);
-      const bool cycle = t == dtTXA || t == dtTXAV1 || t == dtM7X;
+      const bool cycle = HasCycle(mDMU->DMUType());
       ui.PanelCaliCycle->setVisible(cycle);
       ui.SpinEditCaliCycle->setEnabled(cycle);
       ui.DateTimePickerCaliDate->setEnabled(cycle);
@@ -191,7 +311,6 @@ void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentS
       ui.ComboBoxUnit->setVisible(true);
       break;
     case tFactoryCalibration::csWaitForMBE:
-      ui.btnConfirm->setText(T(109));
       ShowLimit(mDMU->SpanEndInBar());
       ui.edReferenzValue->setVisible(true);
       ui.ComboBoxUnit->setVisible(true);
@@ -204,9 +323,18 @@ void TFactoryCalibrationForm::SetComponentState(tFactoryCalibration::tComponentS
     case tFactoryCalibration::csCalibrationFinished:
       ui.edReferenzValue->setVisible(false);
       ui.ComboBoxUnit->setVisible(false);
-      ui.btnConfirm->setText(T(509));
+      // Close keeps the run; discarding it stays possible through Escape or the close box, which ask.
+      ui.btnCancel->setVisible(false);
       ui.ButtonRestore->setEnabled(true);
       break;
+  }
+  ShowStep();
+  // The keyboard goes where the user works next: the reference field, or the button.
+  if (ui.edReferenzValue->isVisibleTo(this)) {
+    ui.edReferenzValue->setFocus();
+    ui.edReferenzValue->selectAll();
+  } else {
+    ui.btnConfirm->setFocus();
   }
 }
 
@@ -230,9 +358,11 @@ void TFactoryCalibrationForm::btnConfirmClick() {
     ui.LabelRestore1->setVisible(false);
     mListing = false;
     SetWriting(true);
+    ShowRunning(T(kFinishing));
     RunJob(
         false, [this, next] { mProcedure->Finish(next); },
         [this](tJobEnd end) {
+          ShowRunning({});
           SetWriting(false);
           if (mCancelling) return;  // the write-back follows and closes the dialog
           ui.btnConfirm->setEnabled(true);
@@ -260,6 +390,7 @@ void TFactoryCalibrationForm::btnConfirmClick() {
   const double bar = tCANopenDMU::ConvertUnitToBar(unit, value);
   ui.MemoHint->clear();
   ui.btnConfirm->setEnabled(false);
+  ShowRunning(T(kMeasuring));
   // The whole step is one job: measure, register writes, waits, computation and the new register.
   auto completed = std::make_shared<bool>(false);
   RunJob(
@@ -270,6 +401,7 @@ void TFactoryCalibrationForm::btnConfirmClick() {
         if (tCancelToken::CurrentCancelled()) *completed = false;
       },
       [this, state, completed](tJobEnd end) {
+        ShowRunning({});
         if (mCancelling) return;  // the write-back follows and closes the dialog
         ui.btnConfirm->setEnabled(true);
         if (end != tJobEnd::Completed || !*completed) {
@@ -323,6 +455,7 @@ void TFactoryCalibrationForm::WriteBack() {
   ui.btnConfirm->setEnabled(false);
   ui.btnCancel->setEnabled(false);
   ui.ButtonRestore->setEnabled(false);
+  ShowRunning(T(kWritingBack));
   auto written = std::make_shared<bool>(false);
   ++mPendingJobs;
   GuiJob::Post(
@@ -331,6 +464,7 @@ void TFactoryCalibrationForm::WriteBack() {
         *written = mProcedure->Cancel() != tFactoryCalibration::tCancelResult::WriteBackFailed;
       },
       [this, written](tJobEnd end) {
+        ShowRunning({});
         --mPendingJobs;
         mCancelling = false;
         if (end == tJobEnd::Completed && *written) {
@@ -347,6 +481,7 @@ void TFactoryCalibrationForm::WriteBack() {
         ui.btnConfirm->setText(CalText::Text(CalText::WriteBackAgain));
         ui.btnConfirm->setEnabled(true);
         ui.btnCancel->setText(CalText::Text(CalText::CloseAnyway));
+        ui.btnCancel->setVisible(true);
         ui.btnCancel->setEnabled(true);
       });
 }
@@ -380,6 +515,7 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
     }
     const QList<int> runs = mProcedure->RecordRuns();
     ui.MemoHint->clear();
+    ui.LabelStep->setText(T(503) + QLatin1Char(':'));  // the list of runs, not a step
     ui.MemoHint->appendPlainText(CalText::Text(CalText::RecordsHeader));
     ui.MemoHint->appendPlainText(QString());
     for (int run : runs)
@@ -403,16 +539,19 @@ void TFactoryCalibrationForm::ButtonRestoreClick() {
   ui.ButtonRestore->setEnabled(false);
   ui.btnConfirm->setEnabled(false);
   SetWriting(true);
+  ShowRunning(T(kRestoring));
   auto restored = std::make_shared<bool>(false);
   RunJob(
       true, [this, section, restored] { *restored = mProcedure->Restore(section); },
       [this, restored](tJobEnd end) {
+        ShowRunning({});
         SetWriting(false);
         if (mCancelling) return;  // the write-back follows and closes the dialog
         ui.btnConfirm->setEnabled(true);
         ui.ButtonRestore->setEnabled(true);
         if (end != tJobEnd::Completed || !*restored) {
           ShowHints(mProcedure->State());
+          ShowStep();
           return;
         }
         mClosing = true;

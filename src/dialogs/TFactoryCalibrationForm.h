@@ -63,7 +63,16 @@ class TFactoryCalibrationForm : public QDialog {
 
  private:
   void InitStrings();
+  // The memo's instructions of a state; they name the state's confirm button.
   void ShowHints(tFactoryCalibration::tComponentState pState);
+  // "Step n of 5: what to do now" above the instructions, with the pressure to apply in the chosen unit.
+  void ShowStep();
+  // The text of the confirm button in a state: what a click does there.
+  static int ConfirmTextId(tFactoryCalibration::tComponentState pState);
+  // The registers found at the start beside the new ones (finished state).
+  QStringList RegisterTable() const;
+  // What runs while a job of the dialog works ("Measuring…" with a busy bar); an empty text hides it.
+  void ShowRunning(const QString& pText);
   void ShowLimit(double pBar);
   QDate CycleDate() const;
   // Posts pWork as the dialog's job (with the busy cursor when pBusy); pDone runs on the GUI thread

@@ -23,11 +23,13 @@ TFormSettings::TFormSettings(IPrompter& prompter, QWidget* parent) : QDialog(par
 }
 
 QStringList TFormSettings::AvailableChannels() {
-  QStringList channels;
+  QStringList channels{QStringLiteral("socketcan:can0")};
   QCanBus* bus = QCanBus::instance();
   for (const QString& plugin : bus->plugins()) {
-    for (const QCanBusDeviceInfo& info : bus->availableDevices(plugin))
-      channels << plugin + QLatin1Char(':') + info.name();
+    for (const QCanBusDeviceInfo& info : bus->availableDevices(plugin)) {
+      const QString channel = plugin + QLatin1Char(':') + info.name();
+      if (!channels.contains(channel)) channels << channel;
+    }
   }
   channels << QStringLiteral("sim");
   return channels;
@@ -48,6 +50,8 @@ TFormSettings::Stored TFormSettings::ReadStored() {
   }
   const QString channel = ini.ReadString(TMainSettings::kPCAN, QStringLiteral("Channel"), {}).trimmed();
   if (!channel.isEmpty()) s.channel = channel;
+  // A time-out the file does not hold in range shows the default (the window said so at start-up).
+  ini.ReadInteger(TMainSettings::kGlobal, QStringLiteral("Timeout"), 500, 1, 65535, s.timeout);
   return s;
 }
 
@@ -61,6 +65,7 @@ void TFormSettings::FormCreate() {
   ui.btnSettingsOK->setText(T(196));
   ui.btnSettingsCancel->setText(T(197));
   ui.LabelChannel->setText(T(1001));
+  ui.LabelTimeout->setText(T(863));
 
   mStored = ReadStored();
   const Stored& s = mStored;
@@ -76,6 +81,7 @@ void TFormSettings::FormCreate() {
   ui.cbInterrupt->setCurrentIndex(ui.cbInterrupt->findText(QString::number(s.irq)));
   ui.cbChannel->addItems(AvailableChannels());
   ui.cbChannel->setCurrentText(s.channel);
+  ui.SpinEditTimeout->setValue(s.timeout);
   UpdateDongleControls();
   UpdateChannelNote();
 }
@@ -97,6 +103,8 @@ void TFormSettings::UpdateChannelNote() {
   ui.LabelChannelNote->setVisible(!note.isEmpty());
   // The note wraps: its lines get their whole height, and the dialog grows with them.
   QLabel* label = ui.LabelChannelNote;
+  // It is as wide as the height is computed for: narrower, its last line would be cut.
+  label->setMinimumWidth(note.isEmpty() ? 0 : label->maximumWidth());
   label->setMinimumHeight(note.isEmpty() ? 0 : label->heightForWidth(label->maximumWidth()));
   adjustSize();
 }
@@ -137,9 +145,17 @@ void TFormSettings::btnSettingsOKClick() {
     ini.WriteString(TMainSettings::kPCAN, QStringLiteral("Channel"), channel);
     mChangedChannel = channel;
   }
+  if (Timeout() != s.timeout) {
+    ini.WriteInteger(TMainSettings::kGlobal, QStringLiteral("Timeout"), Timeout());
+    mTimeoutChanged = true;
+  }
   ini.WriteInteger(TMainSettings::kGlobal, QStringLiteral("Language"), ui.ComboBoxLanguage->currentIndex());
   ResourceHandler.mLanguageId = ui.ComboBoxLanguage->currentIndex();
   accept();
+}
+
+int TFormSettings::Timeout() const {
+  return ui.SpinEditTimeout->value();
 }
 
 void TFormSettings::btnSettingsCancelClick() {

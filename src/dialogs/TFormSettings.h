@@ -24,8 +24,13 @@ class TFormSettings : public QDialog {
   void UpdateChannelNote();
   // The channel OK stored, when it differs from the one stored before (else empty).
   QString ChangedChannel() const { return mChangedChannel; }
+  // The SDO time-out in ms the dialog shows ([Global] Timeout; OK stores it when it was changed).
+  int Timeout() const;
+  // OK stored a changed time-out.
+  bool TimeoutChanged() const { return mTimeoutChanged; }
 
-  // The channels offered: every device the Qt Serial Bus plugins report, then the simulation.
+  // The channels offered: the default socketcan:can0 first, then every other device the Qt Serial Bus
+  // plugins report, then the simulation.
   static QStringList AvailableChannels();
 
   Ui::TFormSettings ui;
@@ -36,6 +41,7 @@ class TFormSettings : public QDialog {
     QString address = QStringLiteral("0378");
     int irq = 7;
     QString channel = QStringLiteral("socketcan:can0");
+    int timeout = 500;
   };
   // The stored adapter settings; text 194 and the defaults when they cannot be read.
   Stored ReadStored();
@@ -46,4 +52,5 @@ class TFormSettings : public QDialog {
   QString mOverride;
   QString mOpenChannel;
   QString mChangedChannel;
+  bool mTimeoutChanged = false;
 };

@@ -449,6 +449,27 @@ TEST_F(CalibrationDialogsTest, Pictures) {
       dlg.ButtonRestoreClick();
       save(dlg, "24_factory_restore");
     }
+    {
+      // A whole run: the step counter at its end, the old and new registers, Close alone.
+      TFactoryCalibrationForm dlg(mPrompter, w.jobs(), Pathes.GetDataPath());
+      ASSERT_TRUE(Prepared(dlg, *w.mDMU));
+      dlg.btnConfirmClick();
+      for (double p : {0.0, 16.0, 0.0}) {
+        SetPressure(2, p);
+        if (p == 16.0) {
+          RealWaits real;  // the step is caught while it measures
+          dlg.btnConfirmClick();
+          save(dlg, "26_factory_measuring");
+          WaitForJobs();
+          continue;
+        }
+        dlg.btnConfirmClick();
+        WaitForJobs();
+      }
+      save(dlg, "27_factory_finished");
+      dlg.btnConfirmClick();
+      WaitForJobs();
+    }
     w.SetTabVisible(w.tabCalibration, true);
     w.resize(730, 500);
     w.show();

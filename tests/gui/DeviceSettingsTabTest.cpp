@@ -79,15 +79,15 @@ TEST_F(DeviceSettingsTabTest, NewBitRateClosesTheAdapterAndReconnectingAtItWorks
   for (const CanMsg& m : frames.all())
     if (m.Id == 0x601 && (m.Data[0] & 0xE0) == 0x20) writes.push_back(uint16_t(m.Data[1] | m.Data[2] << 8));
   EXPECT_EQ(writes, (std::vector<uint16_t>{0x2320, 0x2321}));
-  // The adapter was closed and set to the new rate; the message says so and names the next step.
+  // The adapter was closed and set to the new rate; the question says so and offers the next step, which
+  // Yes takes: CAN Init at the new rate, then Connect.
   ASSERT_EQ(mPrompter.texts(),
-            (QStringList{T(141), T(143), T(660).arg(1).arg(w.ui.cbBaudrate->itemText(4))}));
+            (QStringList{T(141), T(143), T(864).arg(1).arg(w.ui.cbBaudrate->itemText(4))}));
+  EXPECT_EQ(mPrompter.mShown[2].buttons, IPrompter::Yes | IPrompter::No);
   EXPECT_EQ(w.ui.cbBaudrate->currentIndex(), 4);
-  EXPECT_TRUE(w.ui.btnCAN_Init->isEnabled()) << "the adapter was closed";
-  w.btnCAN_InitClick();
-  WaitForJobs();
-  EXPECT_TRUE(Reconnect(1)) << "the node runs at 125 kbit/s now";
+  EXPECT_TRUE(w.ui.btnNodeDisconnect->isEnabled()) << "the node runs at 125 kbit/s now and is connected";
   EXPECT_FALSE(Reconnect(2)) << "the others still run at 250 kbit/s";
+  EXPECT_TRUE(Reconnect(1));
 }
 
 TEST_F(DeviceSettingsTabTest, CancelRestoresTheFieldsAndUnchangedValuesSendNothing) {

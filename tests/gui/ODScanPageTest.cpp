@@ -95,7 +95,7 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
 
   const QStringList lines = page.ScanLines();
   // The memo shows the lines with their columns padded (as they grew during the scan); Save keeps the tabs.
-  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
+  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(page.ScreenLines()).join('\n'));
   EXPECT_FALSE(u.MemoODScan->toPlainText().contains('\t'));
   // ... in a fixed-pitch font, so that the padded columns line up.
   if (AnyFixedPitchFamily()) {
@@ -104,6 +104,18 @@ TEST_F(ODScanPageTest, ScanWithoutASecondScanInsideAndSave) {
   ASSERT_GT(lines.size(), 10);
   EXPECT_TRUE(lines.first().startsWith("Scan gestartet am "));
   EXPECT_EQ(lines.count("Index\tSubindex\tHex\tUInt32\tInt32\tVisibleString"), 1);
+  // On screen every column has its title, the floats too, and the first and last lines are in the window's
+  // language; the other lines are the saved ones.
+  const QStringList shown = page.ScreenLines();
+  ASSERT_EQ(shown.size(), lines.size());
+  EXPECT_TRUE(shown.first().startsWith(ResourceHandler.getResourceString(865).arg(QString())));
+  EXPECT_TRUE(shown.last().startsWith(ResourceHandler.getResourceString(866).arg(QString())));
+  for (int i = 1; i + 1 < lines.size(); ++i) {
+    if (shown[i] != lines[i]) {
+      EXPECT_EQ(shown[i], "Index\tSubindex\tHex\tUInt32\tInt32\tReal32\tVisibleString");
+    }
+  }
+  EXPECT_EQ(shown.count("Index\tSubindex\tHex\tUInt32\tInt32\tReal32\tVisibleString"), 1);
   EXPECT_TRUE(lines[3].startsWith("1000\t00\t00000194\t"));
   EXPECT_TRUE(lines.last().startsWith("Scan abgeschlossen am "));
 
@@ -160,7 +172,7 @@ TEST_F(ODScanPageTest, StopEndsTheScanAndTheStatusDoesNotLayOutThePage) {
   EXPECT_TRUE(lines.last().startsWith("Scan abgebrochen am "))
       << lines.mid(lines.size() - 3).join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("\nB")) << "the scan went on after the stop";
-  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(lines).join('\n'));
+  EXPECT_EQ(u.MemoODScan->toPlainText(), tTabColumns::Align(page.ScreenLines()).join('\n'));
   EXPECT_EQ(u.PanelODScanStatus->text(), ResourceHandler.getResourceString(1686));
   EXPECT_TRUE(u.btnODScanStart->isEnabled());
   EXPECT_TRUE(u.btnSaveODScan->isEnabled());

@@ -188,7 +188,9 @@ TEST_F(FactoryCalibrationTest, OpeningNamesTheRecordFileAfterTheHeadAndKeepsItIn
   const QFileInfo file(fc.RecordFilePath());
   EXPECT_EQ(file.absolutePath(), QDir(mDataDir.path()).absolutePath());
   EXPECT_EQ(file.fileName(), QStringLiteral("___. 24-37.ini"));
-  EXPECT_EQ(plate.size(), 4);
+  // One range line: a device in bar has no second range in bar behind it.
+  ASSERT_EQ(plate.size(), 3);
+  EXPECT_EQ(plate[1], ResourceHandler.getResourceString(138) + QStringLiteral("0.000 .. 16.000 bar"));
   EXPECT_EQ(plate.last(), CalText::Text(CalText::ManufacturingDate) + QStringLiteral("24-37"));
 }
 
