@@ -36,7 +36,7 @@ class SecondMaster {
         QStringLiteral("while [ ! -e stop ]; do %1 sdo read --list objects; %1 sdo write 1008 0 0; done")
             .arg(cli);
     mLoop.setWorkingDirectory(mDir.path());
-    mLoop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mLoop.setStandardErrorFile(QProcess::nullDevice());
     mLoop.setStandardOutputFile(QProcess::nullDevice());
     mLoop.start(QStringLiteral("/bin/sh"), {"-c", loop});
     mLoop.waitForStarted();
