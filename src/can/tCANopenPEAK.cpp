@@ -155,12 +155,17 @@ uint8_t tCANopenPEAK::RW_Object(tSDOAccessType pSDOAccessType, uint16_t pIndex, 
   }
   // After a time-out the same request waits for the late answer (or until it is forgotten), so that the
   // late answer cannot be taken for the answer to this one.
-  if (const auto failed =
-          Unanswered(bus().AwaitSdoSlot(request, std::chrono::milliseconds(mTimeout)), pCAN_ERR))
-    return *failed;
   // The waiter is registered when the request leaves: it takes only the answer to this request.
   tSdoTracker::Waiter waiter;
-  pCAN_ERR = bus().Write(request, nullptr, &waiter);
+  const auto slotDeadline =
+      std::chrono::steady_clock::now() + tSdoTracker::keepSpan(std::chrono::milliseconds(mTimeout));
+  do {
+    if (const auto failed =
+            Unanswered(bus().AwaitSdoSlot(request, std::chrono::milliseconds(mTimeout)), pCAN_ERR))
+      return *failed;
+    pCAN_ERR = bus().Write(request, nullptr, &waiter);
+  } while (pCAN_ERR == CAN_ERR_SDO_HELD && std::chrono::steady_clock::now() < slotDeadline);
+  if (pCAN_ERR == CAN_ERR_SDO_HELD) return *Unanswered(tCanBus::WaitResult::TimedOut, pCAN_ERR);
   if (pCAN_ERR != CAN_ERR_OK) return SDO_DRIVER_ERROR;
   if (const auto failed = Unanswered(bus().WaitSdo(waiter, std::chrono::milliseconds(mTimeout)), pCAN_ERR))
     return *failed;

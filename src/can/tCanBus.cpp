@@ -247,6 +247,10 @@ uint32_t tCanBus::Write(const CanMsg& msg, tFrameListener* listener, tSdoTracker
     // What arrived before the request is dealt with first: a request of another master still in the
     // receive queue must take its place in line before this one.
     drainReceived();
+    if (sdo) {
+      std::lock_guard lock(mMutex);
+      if (mSdo.mustWait(frame, clock::now())) return CAN_ERR_SDO_HELD;
+    }
     const uint32_t rc = mDriver.Write(frame);
     if (rc != CAN_ERR_OK) return rc;
     std::lock_guard lock(mMutex);
@@ -270,7 +274,13 @@ tCanBus::WaitResult tCanBus::waitLocked(std::unique_lock<std::mutex>& lock, cloc
 tCanBus::WaitResult tCanBus::AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mMutex);
   mSdo.setTimeout(timeout);
-  return waitLocked(lock, clock::now() + timeout, [&] { return !mSdo.mustWait(request, clock::now()); });
+  const auto started = clock::now();
+  const auto free = [&] { return !mSdo.mustWait(request, clock::now()); };
+  // A late answer of our own still expected ends this request as a time-out after one time-out; a node
+  // that is still settling (answers from before the channel opened) may take the recognised late span.
+  const WaitResult result = waitLocked(lock, started + timeout, free);
+  if (result != WaitResult::TimedOut || mSdo.givenUpPending(request, clock::now())) return result;
+  return waitLocked(lock, started + tSdoTracker::keepSpan(timeout), free);
 }
 
 tCanBus::WaitResult tCanBus::WaitSdo(tSdoTracker::Waiter& waiter, std::chrono::milliseconds timeout) {

@@ -59,11 +59,15 @@ class tCanBus {
   void Shutdown();
 
   // Sends a frame. A listener given is armed the moment the frame leaves; an SDO waiter given takes
-  // the answer to the request (the frame must be an SDO request).
+  // the answer to the request (the frame must be an SDO request). Such a request is kept back
+  // (CAN_ERR_SDO_HELD) when the frames that came before it make its slot busy again.
   uint32_t Write(const CanMsg& msg, tFrameListener* listener = nullptr, tSdoTracker::Waiter* sdo = nullptr);
   // Waits until no request of ours with this request's multiplexer that was given up still awaits its
   // answer (it comes late, or is forgotten), and its node has sent no stray answer (one that no request
-  // seen on this channel explains) for one time-out, or the time-out passes or the job is cancelled.
+  // seen on this channel explains) for one time-out, or the job is cancelled. A late answer of ours still
+  // expected ends the wait as a time-out after one time-out; a node still sending answers from before
+  // this channel opened (they may trickle in on a busy machine) is waited for up to the recognised late
+  // span (tSdoTracker::keepSpan): the request's own time-out starts when it is sent.
   // The time-out is the one in use from now on: other masters' requests keep their place in line for
   // it and the recognised late span (tSdoTracker::keepSpan).
   WaitResult AwaitSdoSlot(const CanMsg& request, std::chrono::milliseconds timeout);

@@ -8,6 +8,7 @@
 #include <bit>
 
 #include "CalibrationTestSupport.h"
+#include "SimAccess.h"
 #include "calibration/CalibrationLock.h"
 #include "calibration/CalibrationPlausibility.h"
 #include "calibration/CalibrationRecordFile.h"
@@ -236,7 +237,7 @@ TEST_F(CalibrationWriteSafetyTest, AnotherMastersRequestStopsTheStep) {
   request.Data[0] = 0x40;
   request.Data[1] = 0x00;
   request.Data[2] = 0x10;
-  sim::Simulation::instance().bus().send(mSpy.get(), request);
+  OnSim([&](sim::Simulation& sim) { sim.bus().send(mSpy.get(), request); });
   mPrompter.mShown.clear();
   EXPECT_FALSE(step(9.95, 9.95));
   EXPECT_EQ(fc.State(), tFactoryCalibration::csWaitForMBE);

@@ -192,6 +192,24 @@ TEST_F(BusAnswerMatchingTest, NoAnswerOfASecondMasterIsTakenWhateverTheNodesFaul
   }
 }
 
+TEST_F(BusAnswerMatchingTest, AnswersFromBeforeTheRunThatTrickleInDelayTheReadWithoutFailingIt) {
+  // Answers that no request of this run explains (a run that was killed, another tool) keep coming while
+  // the read waits for the node to settle: the read waits past its own time-out for that, then takes only
+  // its own answer. (Should the second one come late on a loaded machine, the read simply goes earlier.)
+  OtherMaster other(mUploads);
+  const CanMsg stray = sdoframes::Frame(0x580u + kNode, {0x43, 0x00, 0x20, 0x01, 0xAD, 0xDE, 0, 0});
+  other.send(stray);
+  std::thread later([&] {
+    std::this_thread::sleep_for(milliseconds(kTimeout / 2));
+    other.send(stray);
+  });
+  uint32_t data = 0;
+  const uint8_t rc = read(kTimeout, data);
+  later.join();
+  ASSERT_EQ(rc, SDO_OK) << "the settling node failed the read";
+  EXPECT_EQ(data, mUploads.load());
+}
+
 // Answers the first upload of 0x1008 as a server does when another master's write of the object crossed
 // the read on the wire: the write reached the server first and is refused, then the read is answered.
 class CrossingWrite : public sim::SimEndpoint {
