@@ -43,9 +43,6 @@ constexpr uint32_t CAN_ERR_ILLPARAMVAL = 0x8000;
 // The program's own code beside the driver's: the running job was cancelled, the request was not sent
 // or its answer no longer awaited.
 constexpr uint32_t CAN_ERR_CANCELLED = 0x10000;
-// An SDO request kept back at the last moment: its node sent an answer no request explains just before it
-// would have left. Nothing was sent; wait for the slot again.
-constexpr uint32_t CAN_ERR_SDO_HELD = 0x20000;
 
 // Signatures of the driver library's entry points. The six classic ones are required; the
 // extended ones (channel choice, timed read, last error text) are optional.

@@ -27,6 +27,11 @@ class tFrameListener;
 // handed to the bus thread, which sends it and registers what answers it at that moment; the caller
 // then waits for its own answer only. Waits end at their deadline whatever the bus carries, and at once
 // when the running job is cancelled (see tCancelToken).
+// An SDO request kept back at the last moment: its node sent an answer no request explains just before it
+// would have left. Nothing was sent; wait for the slot again. (Beside the driver's codes and
+// CAN_ERR_CANCELLED.)
+constexpr uint32_t CAN_ERR_SDO_HELD = 0x20000;
+
 class tCanBus {
  public:
   using clock = std::chrono::steady_clock;
