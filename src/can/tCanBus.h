@@ -18,6 +18,11 @@ class PcanDriver;
 class QThread;
 class tFrameListener;
 
+// An SDO request kept back at the last moment: its node sent an answer no request explains just before it
+// would have left. Nothing was sent; wait for the slot again. (Beside the driver's codes and
+// CAN_ERR_CANCELLED.)
+constexpr uint32_t CAN_ERR_SDO_HELD = 0x20000;
+
 // The process's CAN bus: one bus thread owns the open channel (every call into the driver library runs
 // there) and reads it all the time, idle or not. Each frame read goes, in order, to the driver's taps
 // (bus trace, monitor feed), to the SDO exchange whose answer it is, and to the armed frame listeners; a
@@ -27,11 +32,6 @@ class tFrameListener;
 // handed to the bus thread, which sends it and registers what answers it at that moment; the caller
 // then waits for its own answer only. Waits end at their deadline whatever the bus carries, and at once
 // when the running job is cancelled (see tCancelToken).
-// An SDO request kept back at the last moment: its node sent an answer no request explains just before it
-// would have left. Nothing was sent; wait for the slot again. (Beside the driver's codes and
-// CAN_ERR_CANCELLED.)
-constexpr uint32_t CAN_ERR_SDO_HELD = 0x20000;
-
 class tCanBus {
  public:
   using clock = std::chrono::steady_clock;
