@@ -30,7 +30,8 @@ for t in sendaro_tests sendaro_gui_tests; do
 done
 
 # One report runs from its "WARNING: ThreadSanitizer" line to its "SUMMARY:" line. A report counts when a
-# frame of one of its stacks lies in this project's sources (src, sim, drivers, tests or generated code).
+# frame of one of its stacks lies in this project's sources (src, sim, drivers, tests or generated code), named
+# by absolute path or relative to the build folder.
 shopt -s nullglob
 reports=("$logs"/tsan.*)
 own=0
@@ -38,7 +39,7 @@ total=0
 for f in "${reports[@]}"; do
   read -r t o < <(awk -v root="$root/" '
     /^WARNING: ThreadSanitizer/ { n++; mine = 0 }
-    /^ +#[0-9]+ / && index($0, root) { mine = 1 }
+    /^ +#[0-9]+ / && (index($0, root) || $0 ~ / \.\.\/(src|sim|drivers|tests)\//) { mine = 1 }
     /^SUMMARY: ThreadSanitizer/ { if (mine) { m++; print > (FILENAME ".own") } }
     END { print n + 0, m + 0 }' "$f")
   total=$((total + t))
