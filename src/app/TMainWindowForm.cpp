@@ -323,7 +323,7 @@ void TMainWindowForm::SetComponentState(int pState) {
   if (conn) ApplyDeviceTypeRules();
   tabDeviceInformation->ShowNoValue();
   channelStatus->SetOpen(!init, PcanDriver::process().channel(), ui.cbBaudrate->currentText());
-  if (conn) TabSheetDiverses->FollowDevice();
+  if (conn && TabSheetDiverses.Created()) TabSheetDiverses->FollowDevice();
   KeepRecorderReachable(conn);
 }
 
@@ -444,7 +444,7 @@ void TMainWindowForm::ExitSpeedButtonClick() {
 
 bool TMainWindowForm::AskToClose() {
   if (mCloseAsked) return false;  // the question comes already (or waits for the job to stop)
-  if (firmwareUpdatePage && firmwareUpdatePage->Programming()) {
+  if (firmwareUpdatePage.Created() && firmwareUpdatePage->Programming()) {
     // An update stopped half way leaves the transmitter in its bootloader: the question says so and how
     // to finish later, and "No" lets the update go on.
     mCloseAsked = true;
@@ -573,6 +573,8 @@ void TMainWindowForm::PageControlChange() {
 }
 
 bool TMainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+  // The firmware update tab's page is made when the tab is first shown.
+  if (watched == tabBootloader && event->type() == QEvent::Show) firmwareUpdatePage.get();
   if (watched == ui.LabelNodeID && event->type() == QEvent::MouseButtonPress) {
     const auto* me = static_cast<QMouseEvent*>(event);
     LabelNodeIDMouseDown(me->button(), me->modifiers());
