@@ -38,16 +38,16 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 ms() { "$probe" -t 60 "$@" 2>>"$work/errors"; }
 ms "$program" >/dev/null && ms "$bare" >/dev/null  # warm-up, not counted
-a=() b=() r=()
+a=() b=() r=() ca=() cb=() cr=()
 for ((i = 0; i < pairs; ++i)); do
-  ta=$(ms "$program") || { echo "failed: sendaro: $(cat "$work/errors")" >&2; exit 1; }
-  tb=$(ms "$bare") || { echo "failed: bare window: $(cat "$work/errors")" >&2; exit 1; }
+  read -r ta pa < <(ms "$program") || { echo "failed: sendaro: $(cat "$work/errors")" >&2; exit 1; }
+  read -r tb pb < <(ms "$bare") || { echo "failed: bare window: $(cat "$work/errors")" >&2; exit 1; }
   a+=("$ta") b+=("$tb") r+=("$(echo "scale=4; $ta / $tb" | bc)")
+  ca+=("$pa") cb+=("$pb") cr+=("$(echo "scale=4; $pa / $pb" | bc)")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-load=$(cut -d' ' -f1 /proc/loadavg)
-echo "start to first window mapped, $pairs pairs, load average $load on $(nproc) cores"
 least() { printf '%s\n' "$@" | sort -g | head -1; }
-echo "sendaro:     median $(median "${a[@]}") ms (least $(least "${a[@]}") ms)"
-echo "bare window: median $(median "${b[@]}") ms (least $(least "${b[@]}") ms)"
-echo "ratio (pairwise median): $(median "${r[@]}") (target at most 1.5)"
+echo "start to first window mapped, $pairs pairs, load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
+echo "sendaro:     median $(median "${a[@]}") ms (least $(least "${a[@]}") ms), processor time by then $(median "${ca[@]}") ms"
+echo "bare window: median $(median "${b[@]}") ms (least $(least "${b[@]}") ms), processor time by then $(median "${cb[@]}") ms"
+echo "ratio (pairwise median): wall $(median "${r[@]}") (target at most 1.5), processor time $(median "${cr[@]}")"

@@ -1,8 +1,10 @@
 // Starts a program and prints, in milliseconds, how long it took until it mapped its first top-level
-// window on the X display (DISPLAY); then ends the program. Exit status 1 when the program ended or
-// mapped no window within the time given.
+// window on the X display (DISPLAY), and the processor time its threads had used by then (from
+// /proc/PID/task/*/schedstat; -1 where that is not offered); then ends the program. Exit status 1 when the
+// program ended or mapped no window within the time given.
 //
 //   sendaro_map_probe [-t SECONDS] PROGRAM [ARG...]
+#include <dirent.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,27 @@ static double NowMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Processor time of all threads of the process so far, in milliseconds.
+static double CpuMs(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+  DIR* dir = opendir(path);
+  if (!dir) return -1;
+  double ns = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    char stat[64 + sizeof e->d_name];
+    snprintf(stat, sizeof stat, "%s/%s/schedstat", path, e->d_name);
+    if (FILE* f = fopen(stat, "r")) {
+      unsigned long long run = 0;
+      if (fscanf(f, "%llu", &run) == 1) ns += double(run);
+      fclose(f);
+    }
+  }
+  closedir(dir);
+  return ns / 1e6;
 }
 
 static void EndChild(pid_t pid) {
@@ -74,7 +97,7 @@ int main(int argc, char** argv) {
       if (type == XCB_MAP_NOTIFY && !(reinterpret_cast<xcb_map_notify_event_t*>(ev))->override_redirect) {
         const double at = NowMs();
         free(ev);
-        printf("%.1f\n", at - started);
+        printf("%.1f %.1f\n", at - started, CpuMs(pid));
         fflush(stdout);
         EndChild(pid);
         return 0;

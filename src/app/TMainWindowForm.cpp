@@ -111,11 +111,15 @@ void TMainWindowForm::AddPages() {
   new TStatusTextFit(
       *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
 
-  QStyle* s = style();
-  ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
-  ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-  ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  // The tool bar's pictures come from the icon theme, whose lookup costs a good part of the start: they
+  // follow right after the window stands (the buttons keep their size meanwhile).
   ui.MainToolBar->setIconSize(QSize(20, 20));
+  QTimer::singleShot(0, this, [this] {
+    QStyle* s = style();
+    ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  });
   // With the right column hidden the left one stays at the left edge.
   ui.pnTop->layout()->setAlignment(ui.sbLeft, Qt::AlignLeft);
   // The node panel stays at the top of the right column, with or without the pages below it.
@@ -161,7 +165,8 @@ void TMainWindowForm::FormCreate() {
 
   Pathes.SetAppFolder(TResourceHandler::tableText(9999));
 
-  const QPixmap logo(QStringLiteral(":/AboutLogo"));
+  // Its format named: a picture of unnamed format is first offered to every image plugin installed.
+  const QPixmap logo(QStringLiteral(":/AboutLogo"), "PNG");
   ui.ImageLogo->setPixmap(logo);
   setWindowIcon(logo);  // the icon of the menu entry as well
 
