@@ -31,7 +31,7 @@ static double CpuMs(pid_t pid) {
   double ns = 0;
   while (const dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    char stat[64 + sizeof e->d_name];
+    char stat[128 + sizeof e->d_name];
     snprintf(stat, sizeof stat, "%s/%s/schedstat", path, e->d_name);
     if (FILE* f = fopen(stat, "r")) {
       unsigned long long run = 0;
