@@ -3,8 +3,8 @@
 //
 //   sendaro_load_bench delivery [CHANNEL] [COUNT]   request to answer at its waiter, COUNT SDO reads of
 //                                                   node 1 (default sim:1=TXB, 2000): p50, p99, max in ms
-//   sendaro_load_bench firmware RATE RUNS [KB]      RUNS firmware updates of a KB-kilobyte image (default
-//                                                   32) on the timed simulated bus at bit-rate index RATE
+//   sendaro_load_bench firmware RATE RUNS           RUNS firmware updates (the whole 32 KB program memory)
+//                                                   on the timed simulated bus at bit-rate index RATE
 //                                                   (3 = 250 kbit/s, 7 = 20 kbit/s): successes of RUNS
 //
 // The first line says how far the bus thread was raised (SENDARO_BUS_PRIORITY=normal leaves it).
@@ -76,11 +76,11 @@ int Delivery(const QString& channel, int count) {
   return failed == 0 ? 0 : 1;
 }
 
-int Firmware(uint8_t rate, int runs, int kilobytes) {
+int Firmware(uint8_t rate, int runs) {
   SetDelayScale(1.0);
   sim::Simulation::instance().clear();
   if (!Open(QStringLiteral("sim:timed;1=TXB,bitrate=%1").arg(rate), rate)) return 1;
-  std::vector<uint8_t> bytes(size_t(kilobytes) * 1024);
+  std::vector<uint8_t> bytes(tProgramMemory::cSize);
   for (uint32_t a = 0; a < bytes.size(); ++a) bytes[a] = uint8_t(a * 31 + 7);
   bytes[0] = tFirmwareUpdate::cValidMark;
   tHexFile file;
@@ -107,7 +107,7 @@ int Firmware(uint8_t rate, int runs, int kilobytes) {
     std::fflush(stdout);
   }
   Close();
-  std::printf("firmware update %d KB at bit-rate index %d: %d of %d programmed\n", kilobytes, rate, done,
+  std::printf("firmware update 32 KB at bit-rate index %d: %d of %d programmed\n", rate, done,
               runs);
   return done == runs ? 0 : 1;
 }
@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     return Delivery(args.value(1, QStringLiteral("sim:1=TXB")),
                     args.value(2, QStringLiteral("2000")).toInt());
   if (args.value(0) == QLatin1String("firmware") && args.size() >= 3)
-    return Firmware(uint8_t(args.value(1).toInt()), args.value(2).toInt(),
-                    args.value(3, QStringLiteral("32")).toInt());
-  std::fprintf(stderr, "usage: sendaro_load_bench delivery [CHANNEL] [COUNT] | firmware RATE RUNS [KB]\n");
+    return Firmware(uint8_t(args.value(1).toInt()), args.value(2).toInt());
+  std::fprintf(stderr, "usage: sendaro_load_bench delivery [CHANNEL] [COUNT] | firmware RATE RUNS\n");
   return 2;
 }
