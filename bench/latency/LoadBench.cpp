@@ -102,13 +102,14 @@ int Firmware(uint8_t rate, int runs) {
     const bool ok = update.btnProgrammierenClick() == tFlowResult::Done;
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
     done += ok;
-    std::printf("run %d: %s, %.1f s%s%s\n", run, ok ? "programmed" : "FAILED", s, ok ? "" : ": ",
-                ok ? "" : qPrintable(lines.isEmpty() ? QString() : lines.last()));
+    // A failed run names the step that failed: the memo's last lines.
+    std::printf(
+        "run %d: %s, %.1f s%s%s\n", run, ok ? "programmed" : "FAILED", s, ok ? "" : ": ",
+        ok ? "" : qPrintable(lines.mid(std::max(0, int(lines.size()) - 3)).join(QStringLiteral(" / "))));
     std::fflush(stdout);
   }
   Close();
-  std::printf("firmware update 32 KB at bit-rate index %d: %d of %d programmed\n", rate, done,
-              runs);
+  std::printf("firmware update 32 KB at bit-rate index %d: %d of %d programmed\n", rate, done, runs);
   return done == runs ? 0 : 1;
 }
 
