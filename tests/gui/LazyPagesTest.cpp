@@ -3,6 +3,13 @@
 // window's code reaches afterwards.
 #include <QTabWidget>
 
+#include "DevBootloaderPage.h"
+#include "DevDiversesPage.h"
+#include "DevEeprom2Page.h"
+#include "DevEepromPage.h"
+#include "DevLSSPage.h"
+#include "DevODScanPage.h"
+#include "DevSchreiberPage.h"
 #include "GuiFixture.h"
 #include "TDeferredPage.h"
 #include "TTabBootloader.h"
@@ -17,6 +24,7 @@ class LazyPagesTest : public GuiFixture {
     WriteIni(QStringLiteral("[Global]\nLanguage=1\nExpert=1\n"));
     TMainWindowForm& w = Connected(1);
     w.show();
+    w.ui.PageControl->setCurrentWidget(w.tabEntwicklung);
     return w;
   }
 };

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <thread>
 
@@ -67,7 +68,7 @@ TEST(ThreadPriorityTest, TheCallingThreadRunsAsFarAsTheCallSaysAndNoOtherChanges
 }
 
 TEST(ThreadPriorityTest, TheEnvironmentsOptOutLeavesTheThreadAsItIs) {
-  qputenv("SENDARO_BUS_PRIORITY", "normal");
+  qputenv("SENDARO_BUS_PRIORITY", QByteArray("normal"));
   const Outcome o = RaiseOnOwnThread();
   qunsetenv("SENDARO_BUS_PRIORITY");
   EXPECT_EQ(o.raised, tThreadPriority::Raised::None);
