@@ -112,8 +112,11 @@ void TMainWindowForm::AddPages() {
       *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
 
   // The tool bar's pictures come from the icon theme, whose lookup costs a good part of the start: they
-  // follow right after the window stands (the buttons keep their size meanwhile).
+  // follow right after the window stands. Meanwhile a blank picture keeps the buttons at their size.
   ui.MainToolBar->setIconSize(QSize(20, 20));
+  QPixmap blank(20, 20);
+  blank.fill(Qt::transparent);
+  for (QAction* a : {ui.ExitSpeedButton, ui.SpeedButtonSearch, ui.sbtnMonitor}) a->setIcon(QIcon(blank));
   QTimer::singleShot(0, this, [this] {
     QStyle* s = style();
     ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -328,7 +331,8 @@ void TMainWindowForm::SetComponentState(int pState) {
   if (conn) ApplyDeviceTypeRules();
   tabDeviceInformation->ShowNoValue();
   channelStatus->SetOpen(!init, PcanDriver::process().channel(), ui.cbBaudrate->currentText());
-  if (conn && TabSheetDiverses.Created()) TabSheetDiverses->FollowDevice();
+  // The page "Diverses" shows the connected device: it is made at the first connect at the latest.
+  if (conn) TabSheetDiverses->FollowDevice();
   KeepRecorderReachable(conn);
 }
 
