@@ -106,6 +106,10 @@ class TMainWindowForm : public QMainWindow {
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
 
+  // Makes now every page that is otherwise made at its first show (for tools that walk all the window's
+  // widgets, as the manual's pictures do).
+  void MakeAllPages();
+
   IPrompter& prompter() { return mPrompter; }
   tJobRunner& jobs() { return *mJobs; }
   bool StartMaximized() const { return mStartMaximized; }

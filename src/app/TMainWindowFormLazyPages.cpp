@@ -3,6 +3,12 @@
 
 #include <QScrollArea>
 
+#include "DevDiversesPage.h"
+#include "DevEeprom2Page.h"
+#include "DevEepromPage.h"
+#include "DevLSSPage.h"
+#include "DevODScanPage.h"
+#include "DevSchreiberPage.h"
 #include "DevelopmentPageOrder.h"
 #include "TDeferredPage.h"
 #include "TMainWindowForm.h"
@@ -21,4 +27,14 @@ QWidget* TMainWindowForm::Scrolled(QWidget* pPage) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(pPage);
   return scroll;
+}
+
+void TMainWindowForm::MakeAllPages() {
+  TabSheetSchreiber.get();
+  TabSheetDiverses.get();
+  TabSheetODScan.get();
+  TabSheetEEPROM.get();
+  TabSheetEEPROM2.get();
+  TabSheetLSS.get();
+  firmwareUpdatePage.get();  // and the development page "Bootloader" with it
 }
