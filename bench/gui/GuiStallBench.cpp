@@ -212,6 +212,8 @@ int main(int argc, char** argv) {
        [](TMainWindowForm& w, Bus&) {
          w.mDMU->mTimeout = 500;
          Connect(w, 1);
+         // The recorder's page reads at its timer's ticks: it is made first, as when the user opens it.
+         w.TabSheetSchreiber.get();
          w.TimerSchreiber.setInterval(100);
          w.TimerSchreiber.start();
          RunFor(2000);

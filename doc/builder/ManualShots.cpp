@@ -188,6 +188,7 @@ void ManualShots::WriteSettings(int language, bool expert) {
 }
 
 void ManualShots::FillPages(TMainWindowForm& window) {
+  window.MakeAllPages();  // the pages made at their first show: every one is pictured
   auto* node = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(uint8_t(kNode)));
   if (DevSchreiberPage* recorder = window.TabSheetSchreiber) {
     for (int i = 0; i < kRecorderSamples; ++i) {

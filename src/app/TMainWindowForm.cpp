@@ -142,11 +142,18 @@ void TMainWindowForm::AddPages() {
       *ui.MainStatusBar, [this](const QString& text) { monitorFeed->appendLine(text); }, this);
   jobProgress = new TJobProgress(*ui.MainStatusBar, *mJobs, PcanDriver::process(), *this);
 
-  QStyle* s = style();
-  ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
-  ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-  ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  // The tool bar's pictures come from the icon theme, whose lookup costs a good part of the start: they
+  // follow right after the window stands. Meanwhile a blank picture keeps the buttons at their size.
   ui.MainToolBar->setIconSize(QSize(20, 20));
+  QPixmap blank(20, 20);
+  blank.fill(Qt::transparent);
+  for (QAction* a : {ui.ExitSpeedButton, ui.SpeedButtonSearch, ui.sbtnMonitor}) a->setIcon(QIcon(blank));
+  QTimer::singleShot(0, this, [this] {
+    QStyle* s = style();
+    ui.ExitSpeedButton->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    ui.SpeedButtonSearch->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui.sbtnMonitor->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  });
   // With the right column hidden the left one stays at the left edge.
   ui.pnTop->layout()->setAlignment(ui.sbLeft, Qt::AlignLeft);
   // The node panel stays at the top of the right column, with or without the pages below it.
@@ -192,7 +199,8 @@ void TMainWindowForm::FormCreate() {
 
   Pathes.SetAppFolder(TResourceHandler::tableText(9999));
 
-  const QPixmap logo(QStringLiteral(":/AboutLogo"));
+  // Its format named: a picture of unnamed format is first offered to every image plugin installed.
+  const QPixmap logo(QStringLiteral(":/AboutLogo"), "PNG");
   ui.ImageLogo->setPixmap(logo);
   setWindowIcon(logo);  // the icon of the menu entry as well
 
@@ -354,6 +362,7 @@ void TMainWindowForm::SetComponentState(int pState) {
   if (conn) ApplyDeviceTypeRules();
   tabDeviceInformation->ShowNoValue();
   channelStatus->SetOpen(!init, PcanDriver::process().channel(), ui.cbBaudrate->currentText());
+  // The page "Diverses" shows the connected device: it is made at the first connect at the latest.
   if (conn) TabSheetDiverses->FollowDevice();
   KeepRecorderReachable(conn);
 }
@@ -481,7 +490,7 @@ void TMainWindowForm::ExitSpeedButtonClick() {
 
 bool TMainWindowForm::AskToClose() {
   if (mCloseAsked) return false;  // the question comes already (or waits for the job to stop)
-  if (firmwareUpdatePage && firmwareUpdatePage->Programming()) {
+  if (firmwareUpdatePage.Created() && firmwareUpdatePage->Programming()) {
     // An update stopped half way leaves the transmitter in its bootloader: the question says so and how
     // to finish later, and "No" lets the update go on.
     mCloseAsked = true;
@@ -616,6 +625,8 @@ void TMainWindowForm::PageControlChange() {
 }
 
 bool TMainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+  // The firmware update tab's page is made when the tab is first shown.
+  if (watched == tabBootloader && event->type() == QEvent::Show) firmwareUpdatePage.get();
   if (watched == ui.LabelNodeID && event->type() == QEvent::MouseButtonPress) {
     const auto* me = static_cast<QMouseEvent*>(event);
     LabelNodeIDMouseDown(me->button(), me->modifiers());

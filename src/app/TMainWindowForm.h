@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "TLazyPage.h"
 #include "can/tCANopenPEAK.h"
 #include "device/tCANopenDMU.h"
 #include "firmware/ProgramMemory.h"
@@ -32,6 +33,7 @@ class DevSchreiberPage;
 class DevODScanPage;
 class DevLSSPage;
 class DevDiversesPage;
+class TDeferredPage;
 
 enum tComponentState { csWaitForCANInit = 0, csWaitForNodeConnect = 1, csNodeConnected = 2 };
 
@@ -97,16 +99,21 @@ class TMainWindowForm : public QMainWindow {
   std::unique_ptr<tCANopenDMU> mDMU;
   // The program image of the firmware pages: all zero until a file was loaded successfully.
   tProgramMemory mProgramm_Memory;
-  TabBootloaderPage* firmwareUpdatePage = nullptr;
-  DevBootloaderPage* TabSheetBootloader = nullptr;
-  DevEepromPage* TabSheetEEPROM = nullptr;
-  DevEeprom2Page* TabSheetEEPROM2 = nullptr;
-  DevSchreiberPage* TabSheetSchreiber = nullptr;
-  DevODScanPage* TabSheetODScan = nullptr;
-  DevLSSPage* TabSheetLSS = nullptr;
-  DevDiversesPage* TabSheetDiverses = nullptr;
+  // The firmware and development pages are made when first shown or first reached through these.
+  TLazyPage<TabBootloaderPage> firmwareUpdatePage;
+  TLazyPage<DevBootloaderPage> TabSheetBootloader;
+  TLazyPage<DevEepromPage> TabSheetEEPROM;
+  TLazyPage<DevEeprom2Page> TabSheetEEPROM2;
+  TLazyPage<DevSchreiberPage> TabSheetSchreiber;
+  TLazyPage<DevODScanPage> TabSheetODScan;
+  TLazyPage<DevLSSPage> TabSheetLSS;
+  TLazyPage<DevDiversesPage> TabSheetDiverses;
   QTimer TimerCyclicPressureValue;
   QTimer TimerSchreiber;
+
+  // Makes now every page that is otherwise made at its first show (for tools that walk all the window's
+  // widgets, as the manual's pictures do).
+  void MakeAllPages();
 
   IPrompter& prompter() { return mPrompter; }
   tJobRunner& jobs() { return *mJobs; }
@@ -151,6 +158,12 @@ class TMainWindowForm : public QMainWindow {
   void AddODScanPage();
   // The development page "Diverses" (TMainWindowFormDiverses.cpp).
   void AddDiversesPage();
+  // A stand-in for a development page at its place; the page (wrapped in a scroll area where it is
+  // taller than the window) takes its tab when made (TMainWindowFormLazyPages.cpp).
+  TDeferredPage* AddDeferredPage(const QString& pCaption, std::function<void()> pNeeded);
+  static QWidget* Scrolled(QWidget* pPage);
+  // The firmware update tab and the development page "Bootloader" are made together.
+  TabBootloaderPage* MakeFirmwarePages();
   void ConnectHandlers();
   // Device information and the settings of the other pages after a successful connect.
   void ShowConnectedDevice();

@@ -1,28 +1,28 @@
 // The EEPROM pages of the development tab and the diagnosis file of the Help menu.
 
-#include <QScrollArea>
-
 #include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
-#include "DevelopmentPageOrder.h"
+#include "TDeferredPage.h"
 #include "TMainWindowForm.h"
 #include "TMonitorFeed.h"
-#include "TTabEntwicklung.h"
 #include "common/IPrompter.h"
 #include "eeprom/DiagnosisFile.h"
 
 void TMainWindowForm::AddEepromPages() {
-  // Lines of the EEPROM jobs: they may come from the worker, and the pane keeps following its end.
-  auto monitor = [this](const QString& line) { monitorFeed->appendLine(line); };
-  TabSheetEEPROM = new DevEepromPage(*mDMU, mPrompter, *mJobs, monitor);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(TabSheetEEPROM);
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, scroll, QStringLiteral("EEPROM"));
-  TabSheetEEPROM2 = new DevEeprom2Page(*mDMU, mPrompter, *mJobs);
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetEEPROM2,
-                        QStringLiteral("EEPROM 2"));
+  TDeferredPage* standIn = AddDeferredPage(QStringLiteral("EEPROM"), [this] { TabSheetEEPROM.get(); });
+  TabSheetEEPROM.SetMaker([this, standIn] {
+    // Lines of the EEPROM jobs: they may come from the worker, and the pane keeps following its end.
+    auto monitor = [this](const QString& line) { monitorFeed->appendLine(line); };
+    auto* page = new DevEepromPage(*mDMU, mPrompter, *mJobs, monitor);
+    standIn->ReplaceBy(Scrolled(page));
+    return page;
+  });
+  TDeferredPage* standIn2 = AddDeferredPage(QStringLiteral("EEPROM 2"), [this] { TabSheetEEPROM2.get(); });
+  TabSheetEEPROM2.SetMaker([this, standIn2] {
+    auto* page = new DevEeprom2Page(*mDMU, mPrompter, *mJobs);
+    standIn2->ReplaceBy(page);
+    return page;
+  });
   connect(ui.MainMenuHilfeDiagnose, &QAction::triggered, this, &TMainWindowForm::MainMenuHilfeDiagnoseClick);
 }
 

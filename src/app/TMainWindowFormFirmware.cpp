@@ -1,30 +1,39 @@
 // The firmware pages of the main window: the firmware update tab and the development page "Bootloader".
 
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "DevBootloaderPage.h"
+#include "TDeferredPage.h"
+#include "TDesignedCaptions.h"
 #include "TMainWindowForm.h"
 #include "TTabBootloader.h"
 #include "TTabEntwicklung.h"
 #include "TabBootloaderPage.h"
 
 void TMainWindowForm::AddFirmwarePages() {
-  firmwareUpdatePage = new TabBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
-  auto* tabLayout = qobject_cast<QVBoxLayout*>(tabBootloader->layout());
-  tabLayout->insertWidget(0, firmwareUpdatePage, 1);
-
-  TabSheetBootloader = new DevBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
   // The development page is taller than the window's default size: it scrolls instead of growing it.
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(TabSheetBootloader);
-  tabEntwicklung->ui.PageControlEntwicklung->addTab(scroll, QStringLiteral("Bootloader"));
+  auto* standIn =
+      new TDeferredPage(*tabEntwicklung->ui.PageControlEntwicklung, [this] { firmwareUpdatePage.get(); });
+  tabEntwicklung->ui.PageControlEntwicklung->addTab(standIn, QStringLiteral("Bootloader"));
+  // Both pages are made together, when either is first shown or reached.
+  firmwareUpdatePage.SetMaker([this] { return MakeFirmwarePages(); });
+  TabSheetBootloader.SetMaker(
+      [this, standIn] {
+        auto* dev = new DevBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
+        standIn->ReplaceBy(Scrolled(dev));
+        return dev;
+      },
+      [this](DevBootloaderPage&) { firmwareUpdatePage.get(); });
+  tabBootloader->installEventFilter(this);
+}
 
-  TabBootloaderPage* tab = firmwareUpdatePage;
-  DevBootloaderPage* dev = TabSheetBootloader;
+TabBootloaderPage* TMainWindowForm::MakeFirmwarePages() {
+  DevBootloaderPage* dev = TabSheetBootloader.get();
+  auto* tab = new TabBootloaderPage(*mDMU, mProgramm_Memory, mPrompter, *mJobs);
+  qobject_cast<QVBoxLayout*>(tabBootloader->layout())->insertWidget(0, tab, 1);
+  tab->InitStrings();
+  TDesignedCaptions::Apply(tabBootloader);
   // Memo lines and progress of either page reach both from the development page's feed, also from a job.
   tab->setMemoOutput(dev->output(), [dev] { dev->flushOutput(); });
   connect(dev, &DevBootloaderPage::progressChanged, tab, &TabBootloaderPage::setProgress);
@@ -36,4 +45,5 @@ void TMainWindowForm::AddFirmwarePages() {
   // as connected, and the user connects again once the device runs its new firmware.
   connect(tab, &TabBootloaderPage::deviceRestartNeeded, this,
           [this] { SetComponentState(csWaitForNodeConnect); });
+  return tab;
 }

@@ -1,13 +1,16 @@
 // The development page "LSS".
 
 #include "DevLSSPage.h"
-#include "DevelopmentPageOrder.h"
+#include "TDeferredPage.h"
 #include "TMainWindowForm.h"
 #include "TMonitorFeed.h"
-#include "TTabEntwicklung.h"
 
 void TMainWindowForm::AddLssPage() {
-  TabSheetLSS = new DevLSSPage(*mDMU, mPrompter, *mJobs,
-                               [this](const QString& line) { monitorFeed->appendLine(line); });
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetLSS, QStringLiteral("LSS"));
+  TDeferredPage* standIn = AddDeferredPage(QStringLiteral("LSS"), [this] { TabSheetLSS.get(); });
+  TabSheetLSS.SetMaker([this, standIn] {
+    auto* page = new DevLSSPage(*mDMU, mPrompter, *mJobs,
+                                [this](const QString& line) { monitorFeed->appendLine(line); });
+    standIn->ReplaceBy(page);
+    return page;
+  });
 }

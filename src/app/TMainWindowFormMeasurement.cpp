@@ -5,7 +5,7 @@
 #include <QTabWidget>
 
 #include "DevSchreiberPage.h"
-#include "DevelopmentPageOrder.h"
+#include "TDeferredPage.h"
 #include "TMainWindowForm.h"
 #include "TTabDeviceInformation.h"
 #include "TTabDeviceSettings.h"
@@ -17,9 +17,14 @@ void TMainWindowForm::AddMeasurementPages() {
   tabDeviceInformation->Setup(*mDMU, mPrompter, *mJobs, TimerCyclicPressureValue);
   tabDeviceSettings->Setup(*this, *mDMU, mPrompter, *mJobs);
   tabNMTStore->Setup(*mDMU, mPrompter, ui.MainStatusBar, *mJobs);
-  TabSheetSchreiber = new DevSchreiberPage(*mDMU, mPrompter, *mJobs, TimerSchreiber);
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetSchreiber,
-                        QStringLiteral("Schreiber"));
+  TDeferredPage* standIn = AddDeferredPage(QStringLiteral("Schreiber"), [this] { TabSheetSchreiber.get(); });
+  TabSheetSchreiber.SetMaker(
+      [this, standIn] {
+        auto* page = new DevSchreiberPage(*mDMU, mPrompter, *mJobs, TimerSchreiber);
+        standIn->ReplaceBy(page);
+        return page;
+      },
+      [](DevSchreiberPage& page) { page.InitStrings(); });
 }
 
 void TMainWindowForm::KeepRecorderReachable(bool pConnected) {

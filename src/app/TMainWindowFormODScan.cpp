@@ -1,11 +1,14 @@
 // The development page "OD Scan".
 
 #include "DevODScanPage.h"
-#include "DevelopmentPageOrder.h"
+#include "TDeferredPage.h"
 #include "TMainWindowForm.h"
-#include "TTabEntwicklung.h"
 
 void TMainWindowForm::AddODScanPage() {
-  TabSheetODScan = new DevODScanPage(*mDMU, mPrompter, *mJobs);
-  InsertDevelopmentPage(tabEntwicklung->ui.PageControlEntwicklung, TabSheetODScan, QStringLiteral("OD Scan"));
+  TDeferredPage* standIn = AddDeferredPage(QStringLiteral("OD Scan"), [this] { TabSheetODScan.get(); });
+  TabSheetODScan.SetMaker([this, standIn] {
+    auto* page = new DevODScanPage(*mDMU, mPrompter, *mJobs);
+    standIn->ReplaceBy(page);
+    return page;
+  });
 }

@@ -118,8 +118,8 @@ void TMainWindowForm::InitStrings() {
   pc->setTabText(pc->indexOf(tabEntwicklung), T(50));
   // Named for what it does; the development page "Bootloader" keeps its name.
   pc->setTabText(pc->indexOf(tabBootloader), T(1028));
-  if (firmwareUpdatePage) firmwareUpdatePage->InitStrings();
-  if (TabSheetSchreiber) TabSheetSchreiber->InitStrings();
+  if (firmwareUpdatePage.Created()) firmwareUpdatePage->InitStrings();
+  if (TabSheetSchreiber.Created()) TabSheetSchreiber->InitStrings();
   LocalisePages();
   // A page added later gets its captions when it is first shown.
   connect(tabEntwicklung->ui.PageControlEntwicklung, &QTabWidget::currentChanged, this,

@@ -6,6 +6,7 @@
 
 #include "can/PcanDriver.h"
 #include "can/tFrameListener.h"
+#include "can/tThreadPriority.h"
 #include "common/tCancelToken.h"
 
 namespace {
@@ -110,6 +111,9 @@ uint32_t tCanBus::onBusThread(std::function<uint32_t()> fn) {
 }
 
 void tCanBus::run() {
+  // A frame must reach its waiter at once also while other programs keep the processors busy: the bus
+  // thread runs ahead of them where the system allows it. Its waiters are woken by it directly.
+  mPriority.store(tThreadPriority::RaiseCurrentThread());
   bool leaveOpen = false;
   while (true) {
     runTasks();

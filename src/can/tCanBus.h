@@ -13,6 +13,7 @@
 
 #include "can/CanMsg.h"
 #include "can/tSdoTracker.h"
+#include "can/tThreadPriority.h"
 
 class PcanDriver;
 class QThread;
@@ -83,6 +84,8 @@ class tCanBus {
   // Frames read by the bus thread so far; time spent in waits that ended without an answer.
   uint64_t framesRead() const { return mFramesRead.load(); }
   std::chrono::nanoseconds unansweredWaitTime() const { return std::chrono::nanoseconds(mUnanswered.load()); }
+  // How far the bus thread was raised ahead of other threads (normal until it runs).
+  tThreadPriority::Raised busThreadPriority() const { return mPriority.load(); }
   // Requests whose answers are still expected (for tests).
   size_t outstandingSdoRequests();
 
@@ -123,6 +126,7 @@ class tCanBus {
   std::atomic<bool> mReading{false};  // the bus thread is inside a read of the library
   std::atomic<uint64_t> mFramesRead{0};
   std::atomic<int64_t> mUnanswered{0};
+  std::atomic<tThreadPriority::Raised> mPriority{tThreadPriority::Raised::None};
   tSdoTracker mSdo;
   std::vector<tFrameListener*> mListeners;
 };
