@@ -292,6 +292,27 @@ QStringList Check(const QTextDocument& doc) {
   return out;
 }
 
+QStringList ShortPages(const QTextDocument& doc) {
+  QHash<int, int> lines;
+  QHash<int, double> pictures;
+  for (const Unit& u : collect(doc)) {
+    if (u.kind != Unit::Picture) {
+      for (int p : u.pages) ++lines[p];
+      continue;
+    }
+    const QTextLayout* layout = u.block.layout();
+    for (int i = 0; i < layout->lineCount() && i < u.pages.size(); ++i)
+      pictures[u.pages[i]] += layout->lineAt(i).height();
+  }
+  QStringList out;
+  for (int p = 0; p < doc.pageCount(); ++p)
+    if (lines.value(p) < kMinLines && pictures.value(p) < pageHeight(doc) / 2)
+      out << QStringLiteral("page %1: holds %2 lines of text and no picture that fills it")
+                 .arg(p + 1)
+                 .arg(lines.value(p));
+  return out;
+}
+
 int PageOf(const QTextDocument& doc, const QTextBlock& block) {
   QList<int> pages;
   addLines(doc, block, pages);

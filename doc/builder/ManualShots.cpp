@@ -4,10 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -106,6 +109,7 @@ QString ManualShots::Key(const QString& text) {
 QList<ManualShot> ManualShots::Take(int language) {
   mLanguage = language;
   mShots.clear();
+  mTexts.clear();
   QDir().mkpath(mFolder);
   sim::Simulation::instance().clear();
   ManualPrompter prompter;
@@ -325,4 +329,20 @@ void ManualShots::Save(QWidget& widget, const QStringList& names, const QString&
       names.first() + (mLanguage == 0 ? QStringLiteral("_de.png") : QStringLiteral("_en.png")));
   if (!widget.grab().save(file)) return;
   mShots.append({file, names, caption});
+  CollectTexts(widget);
+}
+
+void ManualShots::CollectTexts(QWidget& widget) {
+  auto add = [this](const QString& text) {
+    if (!text.trimmed().isEmpty()) mTexts.insert(text);
+  };
+  add(widget.windowTitle());
+  for (const QAbstractButton* b : widget.findChildren<QAbstractButton*>()) add(b->text());
+  for (const QLabel* l : widget.findChildren<QLabel*>()) add(l->text());
+  for (const QGroupBox* g : widget.findChildren<QGroupBox*>()) add(g->title());
+  for (const QTabWidget* t : widget.findChildren<QTabWidget*>())
+    for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+  for (const QComboBox* c : widget.findChildren<QComboBox*>())
+    for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+  for (const QAction* a : widget.findChildren<QAction*>()) add(a->text());
 }
