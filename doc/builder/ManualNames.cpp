@@ -107,6 +107,10 @@ QStringList Unknown(const QString& markdown, int language, const QSet<QString>& 
   QStringList names = Quoted(markdown, language);
   QStringList out;
   for (const Quote& q : quotes(markdown, language)) {
+    if (q.text.startsWith(QLatin1Char('@')))
+      out << QStringLiteral(
+                 "\"%1\" (in \"%2\") starts with the placeholder mark \"@\", which the program never shows")
+                 .arg(q.text, q.heading);
     if (!names.removeOne(q.text)) continue;
     for (const QString& part : q.text.split(QStringLiteral(" > ")))
       if (!texts.contains(screenForm(part)))

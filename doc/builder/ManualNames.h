@@ -14,7 +14,8 @@ namespace ManualNames {
 QStringList Quoted(const QString& markdown, int language);
 // The quoted names that no text of the string table in that language equals, nor one of screenTexts
 // (what the program's windows showed in that language: the fixed texts of its forms), one line each
-// ("\"NAME\" (in \"HEADING\") is no text the program shows").
+// ("\"NAME\" (in \"HEADING\") is no text the program shows"), and every quote (a message as well) that
+// starts with the placeholder mark "@" of the string table, which the program never shows.
 QStringList Unknown(const QString& markdown, int language, const QSet<QString>& screenTexts);
 
 }  // namespace ManualNames

@@ -25,6 +25,7 @@ struct Unit {
   bool forced = false;  // starts a page by its format
   QString text;
   QList<int> splitRows;  // rows of a table whose cells run over a page end
+  QList<int> rowLines;   // of a table: the lines of each row's tallest cell, by the entries of pages
 };
 
 struct Violation {
@@ -98,6 +99,17 @@ QList<Unit> collect(const QTextDocument& doc) {
           }
         }
         if (row.isEmpty()) continue;
+        int tallest = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          int lines = 0;
+          for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+            lines += b.layout()->lineCount();
+            if (b == cell.lastCursorPosition().block()) break;
+          }
+          tallest = qMax(tallest, lines);
+        }
+        u.rowLines << tallest;
         u.pages << *std::min_element(row.begin(), row.end());
         if (*std::min_element(row.begin(), row.end()) != *std::max_element(row.begin(), row.end()))
           u.splitRows << r;
@@ -297,7 +309,7 @@ QStringList ShortPages(const QTextDocument& doc) {
   QHash<int, double> pictures;
   for (const Unit& u : collect(doc)) {
     if (u.kind != Unit::Picture) {
-      for (int p : u.pages) ++lines[p];
+      for (int i = 0; i < u.pages.size(); ++i) lines[u.pages[i]] += u.kind == Unit::Table ? u.rowLines[i] : 1;
       continue;
     }
     const QTextLayout* layout = u.block.layout();
