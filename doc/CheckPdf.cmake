@@ -1,6 +1,8 @@
 # Checks that both manuals in DIR exist, are PDFs, have pages and carry the program's pictures, and that
 # each has its table of contents on its first pages, a bookmark for the contents and for every heading
-# listed there, leading to the heading's page, and no broken page rule.
+# listed there, leading to the heading's page, no broken page rule (among them: no page with fewer than
+# eight lines of text that no picture fills), and no quoted tab, button or menu name that the program does
+# not show in the manual's language.
 #
 # The pages of the contents and of the headings come from the builder's layout report in REPORTS
 # (NAME.layout.txt, written by sendaro-manual --report); the bookmarks are read from the PDF itself and
@@ -41,6 +43,7 @@ foreach(name SendoCANopen_D SendoCANopen_GB)
   set(heading_pages)
   set(heading_titles)
   set(faults)
+  set(names)
   foreach(line IN LISTS lines)
     string(REPLACE "\t" ";" fields "${line}")
     list(GET fields 0 kind)
@@ -58,6 +61,8 @@ foreach(name SendoCANopen_D SendoCANopen_GB)
       list(APPEND heading_titles "${title}")
     elseif(kind STREQUAL "fault")
       list(APPEND faults "${line}")
+    elseif(kind STREQUAL "name")
+      list(APPEND names "${line}")
     endif()
   endforeach()
   if(NOT report_pages EQUAL page_count)
@@ -80,6 +85,10 @@ foreach(name SendoCANopen_D SendoCANopen_GB)
   if(faults)
     list(JOIN faults "\n  " faults)
     message(FATAL_ERROR "${file} breaks page rules:\n  ${faults}")
+  endif()
+  if(names)
+    list(JOIN names "\n  " names)
+    message(FATAL_ERROR "${file} quotes names the program does not show in its language:\n  ${names}")
   endif()
 
   # The bookmarks: the page tree gives each page's object, the outline items their pages.

@@ -330,7 +330,7 @@ bool ManualDocument::WritePdf(const QString& file, const QString& title, ManualL
       ManualPagination::Apply(doc);
     }
     // What the pages hold now, checked once more as they will be written.
-    layout.faults = ManualPagination::Check(doc);
+    layout.faults = ManualPagination::Check(doc) + ManualPagination::ShortPages(doc);
 
     // Headings, contents and bookmarks. A bookmark shows its heading a little below the window's top.
     const double pagePoints = writer.pageLayout().fullRectPoints().height();

@@ -25,6 +25,7 @@ struct Unit {
   bool forced = false;  // starts a page by its format
   QString text;
   QList<int> splitRows;  // rows of a table whose cells run over a page end
+  QList<int> rowLines;   // of a table: the lines of each row's tallest cell, by the entries of pages
 };
 
 struct Violation {
@@ -98,6 +99,17 @@ QList<Unit> collect(const QTextDocument& doc) {
           }
         }
         if (row.isEmpty()) continue;
+        int tallest = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          int lines = 0;
+          for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+            lines += b.layout()->lineCount();
+            if (b == cell.lastCursorPosition().block()) break;
+          }
+          tallest = qMax(tallest, lines);
+        }
+        u.rowLines << tallest;
         u.pages << *std::min_element(row.begin(), row.end());
         if (*std::min_element(row.begin(), row.end()) != *std::max_element(row.begin(), row.end()))
           u.splitRows << r;
@@ -289,6 +301,27 @@ QStringList Apply(QTextDocument& doc) {
 QStringList Check(const QTextDocument& doc) {
   QStringList out;
   for (const Violation& v : violations(collect(doc), {}, false)) out << v.what;
+  return out;
+}
+
+QStringList ShortPages(const QTextDocument& doc) {
+  QHash<int, int> lines;
+  QHash<int, double> pictures;
+  for (const Unit& u : collect(doc)) {
+    if (u.kind != Unit::Picture) {
+      for (int i = 0; i < u.pages.size(); ++i) lines[u.pages[i]] += u.kind == Unit::Table ? u.rowLines[i] : 1;
+      continue;
+    }
+    const QTextLayout* layout = u.block.layout();
+    for (int i = 0; i < layout->lineCount() && i < u.pages.size(); ++i)
+      pictures[u.pages[i]] += layout->lineAt(i).height();
+  }
+  QStringList out;
+  for (int p = 0; p < doc.pageCount(); ++p)
+    if (lines.value(p) < kMinLines && pictures.value(p) < pageHeight(doc) / 2)
+      out << QStringLiteral("page %1: holds %2 lines of text and no picture that fills it")
+                 .arg(p + 1)
+                 .arg(lines.value(p));
   return out;
 }
 

@@ -30,6 +30,11 @@ constexpr int kKeepWithNext = QTextFormat::UserProperty + 2;
 QStringList Apply(QTextDocument& doc);
 // The rules that do not hold, without changing anything.
 QStringList Check(const QTextDocument& doc);
+// The pages that hold fewer than kMinLines lines of text (a table row by its tallest cell) and are not at
+// least half filled by pictures, one line each ("page N: ..."). A short page comes from the text itself
+// (a chapter's end, a picture that went to the next page): no page break mends it.
+constexpr int kMinLines = 8;
+QStringList ShortPages(const QTextDocument& doc);
 
 // The page (0 for the first) of the block's first line, and its top in the document.
 int PageOf(const QTextDocument& doc, const QTextBlock& block);

@@ -4,16 +4,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 #include "DevEeprom2Page.h"
 #include "DevEepromPage.h"
@@ -45,6 +51,8 @@ constexpr double kPressureBar = 4.25;
 // Samples on the chart recorder: the pressure rises and falls around kPressureBar as it would on a test
 // bench.
 constexpr int kRecorderSamples = 60;
+// The recorder's interval when its field cannot be found.
+constexpr int kRecorderIntervalMs = 500;
 
 // The index ranges of the object-dictionary scan: the communication objects (1xxx) and the
 // manufacturer's objects (2xxx-5xxx), as a user would scan them first.
@@ -106,6 +114,7 @@ QString ManualShots::Key(const QString& text) {
 QList<ManualShot> ManualShots::Take(int language) {
   mLanguage = language;
   mShots.clear();
+  mTexts.clear();
   QDir().mkpath(mFolder);
   sim::Simulation::instance().clear();
   ManualPrompter prompter;
@@ -191,12 +200,19 @@ void ManualShots::FillPages(TMainWindowForm& window) {
   window.MakeAllPages();  // the pages made at their first show: every one is pictured
   auto* node = dynamic_cast<sim::SimTransmitter*>(sim::Simulation::instance().node(uint8_t(kNode)));
   if (DevSchreiberPage* recorder = window.TabSheetSchreiber) {
+    // The samples come at once here: the recorder's clock goes on by its interval at each, so that the
+    // chart and the table show a recording of kRecorderSamples intervals.
+    const auto* interval = recorder->findChild<QSpinBox*>(QStringLiteral("SpinEditChart"));
+    const int intervalMs = interval ? interval->value() : kRecorderIntervalMs;
+    auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+    recorder->SetClock([clock, intervalMs] { return *clock = clock->addMSecs(intervalMs); });
     for (int i = 0; i < kRecorderSamples; ++i) {
       if (node) node->setAppliedPressureBar(kPressureBar + 0.8 * std::sin(i / 6.0) + 0.3 * std::sin(i / 2.3));
       recorder->TimerSchreiberTimer();
       settle();
     }
     if (node) node->setAppliedPressureBar(kPressureBar);
+    recorder->SetClock([] { return QDateTime::currentDateTime(); });
   }
   if (DevODScanPage* scan = window.TabSheetODScan) {
     for (const QString& name : kScanRanges)
@@ -222,6 +238,10 @@ void ManualShots::FillPages(TMainWindowForm& window) {
 }
 
 void ManualShots::ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QString& prefix, int depth) {
+  // Inside a development page, the sub-page shown first is already in the page's picture: that picture
+  // takes its names too.
+  const int shown = pages->currentIndex();
+  const qsizetype parent = mShots.size() - 1;
   for (int i = 0; i < pages->count(); ++i) {
     if (!pages->isTabVisible(i) && depth > 0) continue;
     QWidget* page = pages->widget(i);
@@ -234,7 +254,10 @@ void ManualShots::ShootTabs(TMainWindowForm& window, QTabWidget* pages, const QS
     QStringList names;
     if (!Key(page->objectName()).isEmpty()) names << prefix + Key(page->objectName());
     if (!Key(caption).isEmpty()) names << prefix + Key(caption);
-    Save(window, names, caption);
+    if (depth >= 2 && i == shown && parent >= 0)
+      mShots[parent].names << names;
+    else
+      Save(window, names, caption);
     for (QTabWidget* inner : page->findChildren<QTabWidget*>())
       if (directlyInside(inner, pages)) ShootTabs(window, inner, QStringLiteral("page_"), depth + 1);
   }
@@ -326,4 +349,20 @@ void ManualShots::Save(QWidget& widget, const QStringList& names, const QString&
       names.first() + (mLanguage == 0 ? QStringLiteral("_de.png") : QStringLiteral("_en.png")));
   if (!widget.grab().save(file)) return;
   mShots.append({file, names, caption});
+  CollectTexts(widget);
+}
+
+void ManualShots::CollectTexts(QWidget& widget) {
+  auto add = [this](const QString& text) {
+    if (!text.trimmed().isEmpty()) mTexts.insert(text);
+  };
+  add(widget.windowTitle());
+  for (const QAbstractButton* b : widget.findChildren<QAbstractButton*>()) add(b->text());
+  for (const QLabel* l : widget.findChildren<QLabel*>()) add(l->text());
+  for (const QGroupBox* g : widget.findChildren<QGroupBox*>()) add(g->title());
+  for (const QTabWidget* t : widget.findChildren<QTabWidget*>())
+    for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+  for (const QComboBox* c : widget.findChildren<QComboBox*>())
+    for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+  for (const QAction* a : widget.findChildren<QAction*>()) add(a->text());
 }

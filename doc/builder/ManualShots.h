@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,10 @@ class ManualShots {
   // language: 0 German, 1 English. Returns the pictures in the order they were taken.
   QList<ManualShot> Take(int language);
 
+  // The texts the pictured windows showed in the language of the last Take(): window titles, tabs,
+  // buttons, labels, group boxes, list entries and menu entries (the names a manual may quote).
+  const QSet<QString>& Texts() const { return mTexts; }
+
   // The name a picture gets from an object name or caption: letters and digits only.
   static QString Key(const QString& text);
 
@@ -45,10 +50,12 @@ class ManualShots {
   // Runs open(); a modal dialog it opens is pictured once and closed again, as is anything it opens.
   void ShootModal(const std::function<void()>& open);
   void Save(QWidget& widget, const QStringList& names, const QString& caption);
+  void CollectTexts(QWidget& widget);
   bool Taken(const QString& name) const;
 
   QString mFolder;
   int mLanguage = 0;
   QList<ManualShot> mShots;
   QStringList mDefaultTabNames;
+  QSet<QString> mTexts;
 };

@@ -4,7 +4,8 @@
 //   sendaro-manual --out DIR --shots DIR --de manual_de.md --en manual_en.md [--report DIR]
 //
 // --report writes, for each PDF, NAME.layout.txt: its pages, the pages of its contents and of each
-// heading, and the page rules it could not keep (doc/CheckPdf.cmake reads it).
+// heading, the page rules it could not keep and the quoted names the program does not show
+// (doc/CheckPdf.cmake reads it).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "ManualDocument.h"
+#include "ManualNames.h"
 #include "ManualShots.h"
 #include "common/TResourceHandler.h"
 #include "common/Utils.h"
@@ -42,8 +44,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 // The layout report of one PDF, tab-separated: "pages N", "contents FIRST LAST", "heading LEVEL PAGE TEXT"
-// per heading of the contents, "fault TEXT" per page rule not kept.
-bool writeReport(const QString& file, const ManualLayout& layout) {
+// per heading of the contents, "fault TEXT" per page rule not kept, "name TEXT" per quoted name that is
+// no text of the program.
+bool writeReport(const QString& file, const ManualLayout& layout, const QStringList& names) {
   QString text = QStringLiteral("pages\t%1\ncontents\t%2\t%3\n")
                      .arg(layout.pages)
                      .arg(layout.contentsFirst)
@@ -51,6 +54,7 @@ bool writeReport(const QString& file, const ManualLayout& layout) {
   for (const ManualHeading& h : layout.headings)
     text += QStringLiteral("heading\t%1\t%2\t%3\n").arg(h.level).arg(h.page).arg(h.title);
   for (const QString& fault : layout.faults) text += QStringLiteral("fault\t%1\n").arg(fault);
+  for (const QString& name : names) text += QStringLiteral("name\t%1\n").arg(name);
   QSaveFile f(file);
   return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit();
 }
@@ -128,14 +132,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sendaro-manual: %s\n", qPrintable(error));
       return 1;
     }
-    for (const QString& fault : layout.faults)
+    const QStringList names = ManualNames::Unknown(markdown, l.id, shots.Texts());
+    for (const QString& fault : layout.faults + names)
       std::fprintf(stderr, "sendaro-manual: %s: %s\n", qPrintable(l.pdf), qPrintable(fault));
     if (parser.isSet(reportOption)) {
       const QString report =
           QDir(parser.value(reportOption))
               .filePath(QFileInfo(l.pdf).completeBaseName() + QStringLiteral(".layout.txt"));
       QDir().mkpath(parser.value(reportOption));
-      if (!writeReport(report, layout)) {
+      if (!writeReport(report, layout, names)) {
         std::fprintf(stderr, "sendaro-manual: cannot write %s\n", qPrintable(report));
         return 1;
       }
