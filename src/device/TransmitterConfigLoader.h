@@ -51,6 +51,8 @@ class TransmitterConfigLoader {
   // Writes, stores, resets, reconnects and verifies; true when every value of the file that was to be
   // in the device was read back as it is in the file.
   bool Apply();
+  // Whether the last Apply stopped because another master reset the node meanwhile.
+  bool ForeignReset() const { return mForeignReset; }
 
  private:
   bool Refuse(const QString& pText, bool pDevice = false);
@@ -65,4 +67,5 @@ class TransmitterConfigLoader {
   QList<tRow> mRows;
   QString mRefusal;
   bool mDeviceFailed = false;
+  bool mForeignReset = false;
 };
