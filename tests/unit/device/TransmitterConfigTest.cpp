@@ -8,6 +8,7 @@
 #include "DeviceTestSupport.h"
 #include "canopen/DcfReader.h"
 #include "canopen/DcfWriter.h"
+#include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "device/TransmitterConfigLoader.h"
 #include "device/TransmitterConfigReader.h"
@@ -168,6 +169,38 @@ TEST_F(TransmitterConfigTest, FilesThatDoNotFitAreRefusedBeforeAnyWrite) {
   TransmitterConfigLoader loader(mDMU, mPrompter);
   EXPECT_FALSE(loader.Prepare(txa, {}));
   EXPECT_EQ(downloadsTo(2), 0);
+}
+
+// A file from another firmware revision of the same product is written only when the user says so.
+TEST_F(TransmitterConfigTest, AnotherRevisionIsWrittenOnlyAfterTheUserSaysYes) {
+  openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
+  setSim(1, 0x1017, 0, 700);
+  DcfDocument doc = save();
+  doc.revision += 1;
+  const uint32_t before = simValue(2, 0x1017, 0);
+  connect(2);
+  for (const auto answer : {IPrompter::No, IPrompter::Yes}) {
+    const bool yes = answer == IPrompter::Yes;
+    SCOPED_TRACE(yes ? "yes" : "no");
+    mPrompter.mShown.clear();
+    mPrompter.mAnswers = {answer};
+    mSpy->clear();
+    TransmitterConfigLoader loader(mDMU, mPrompter);
+    const QString question = ResourceHandler.getResourceString(2233).section(QLatin1Char('%'), 0, 0);
+    EXPECT_EQ(loader.Prepare(doc, {}), yes) << loader.Refusal().toStdString();
+    ASSERT_FALSE(mPrompter.mShown.isEmpty());
+    EXPECT_EQ(mPrompter.mShown.last().kind, IPrompter::Kind::Confirmation);
+    EXPECT_TRUE(mPrompter.mShown.last().text.startsWith(question))
+        << mPrompter.mShown.last().text.toStdString();
+    if (yes) {
+      EXPECT_TRUE(loader.Apply());
+      EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
+    } else {
+      EXPECT_EQ(loader.Refusal(), ResourceHandler.getResourceString(2255));
+      EXPECT_EQ(downloadsTo(2), 0);
+      EXPECT_EQ(simValue(2, 0x1017, 0), before);
+    }
+  }
 }
 
 TEST_F(TransmitterConfigTest, TheAdjustmentIsWrittenOnlyWhenAsked) {
