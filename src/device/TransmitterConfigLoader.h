@@ -51,8 +51,6 @@ class TransmitterConfigLoader {
   // Writes, stores, resets, reconnects and verifies; true when every value of the file that was to be
   // in the device was read back as it is in the file.
   bool Apply();
-  // Whether the last Apply stopped because another master reset the node meanwhile.
-  bool ForeignReset() const { return mForeignReset; }
 
  private:
   bool Refuse(const QString& pText, bool pDevice = false);
@@ -67,5 +65,5 @@ class TransmitterConfigLoader {
   QList<tRow> mRows;
   QString mRefusal;
   bool mDeviceFailed = false;
-  bool mForeignReset = false;
+  bool mForeignReset = false;  // in the last Apply, another master reset the node during the writes
 };
