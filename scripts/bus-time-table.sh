@@ -13,6 +13,7 @@ bench=${BUILD_DIR:-build}/bin/sendaro_bench
     if (proc == "FirmwareUpdate") proc = "firmware update (32 KB)"
     else if (proc == "DeviceSearch") proc = "device search 1..127 (7 devices)"
     else if (proc == "OdScan") proc = "OD scan 0x1000..0xFFFF (TX-B)"
+    else if (proc == "ConfigSaveLoadVerify") proc = "configuration save + load + verify (TX-B)"
     rate = part[2] == 0 ? "1 Mbit/s" : part[2] == 3 ? "250 kbit/s" : part[2] == 4 ? "125 kbit/s" : part[2]
     if ($col["error_occurred"] == "true") { printf "| %s | %s | failed | | | |\n", proc, rate; next }
     printf "| %s | %s | %.3f | %.3f | %.3f | %.3f |\n", proc, rate, $col["wall_s"], $col["bus_s"], $col["waits_s"], $col["ratio"]

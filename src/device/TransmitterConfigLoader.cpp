@@ -173,10 +173,27 @@ bool TransmitterConfigLoader::Apply() {
   bool busLost = false;
   bool anyWritten = false;
   uint8_t target = mDMU.mNodeID;
+  mForeignReset = false;
+  // Another master that resets the node (or its communication) meanwhile takes back what was written
+  // before; nothing more is sent then. Its command reaches us before the answer that follows it.
+  const uint8_t node = mDMU.mNodeID;
+  auto watch = mDMU.Listen(
+      [node](const CanMsg& m) {
+        const bool nmtReset = m.Id == 0 && m.Len >= 2 && (m.Data[0] == 0x81 || m.Data[0] == 0x82) &&
+                              (m.Data[1] == 0 || m.Data[1] == node);
+        const bool bootUp = m.Id == 0x700u + node && m.Len >= 1 && m.Data[0] == 0;
+        return nmtReset || bootUp;
+      },
+      true);
+  const auto stopped = [&] {
+    CanMsg m;
+    if (watch && mDMU.ReadFrame(m) == CAN_ERR_OK) mForeignReset = true;
+    return busLost || mForeignReset;
+  };
   for (int i = 0; i < mRows.size(); ++i) {
     tRow& row = mRows[i];
     if (!row.write) continue;
-    if (busLost) {
+    if (stopped()) {
       row.state = tState::NotWritten;
       continue;
     }
@@ -185,10 +202,11 @@ bool TransmitterConfigLoader::Apply() {
     if (row.index == 0) {
       // Everything else is in place and stored before the node ID changes.
       uint32_t err = 0;
-      if (anyWritten && mDMU.StoreParameters(err) != SDO_OK) {
+      if ((anyWritten && mDMU.StoreParameters(err) != SDO_OK) || stopped()) {
         row.state = tState::NotWritten;
         continue;
       }
+      watch.reset();  // the node's own reset to its new ID is not another master's
       if (WriteRow(row)) {
         anyWritten = true;
         target = uint8_t(row.raw);
@@ -210,12 +228,17 @@ bool TransmitterConfigLoader::Apply() {
       while (last + 1 < mRows.size() && mRows[last + 1].index == row.index) ++last;
       for (int k = i + 1; k <= last; ++k) {
         if (!mRows[k].write || busLost) continue;
+        if (stopped()) {
+          mRows[k].state = tState::NotWritten;
+          continue;
+        }
         if (WriteRow(mRows[k]))
           anyWritten = true;
         else
           busLost = mRows[k].result != SDO_ABORT;
       }
-      if (!busLost && WriteRow(row)) anyWritten = true;
+      if (!busLost && mForeignReset) row.state = tState::NotWritten;
+      if (!busLost && !mForeignReset && WriteRow(row)) anyWritten = true;
       i = last;
       continue;
     }
@@ -224,10 +247,14 @@ bool TransmitterConfigLoader::Apply() {
     else
       busLost = row.result != SDO_ABORT;
   }
+  stopped();
+  watch.reset();
   if (!anyWritten && Differences() > 0) return false;
   if (anyWritten) {
+    // After another master's reset nothing is stored: the node's own reset below brings back its stored
+    // configuration whole, rather than a part of the file's.
     uint32_t err = 0;
-    const uint8_t rc = mDMU.StoreParameters(err);
+    const uint8_t rc = mForeignReset ? SDO_OK : mDMU.StoreParameters(err);
     if (rc != SDO_OK) {
       for (tRow& r : mRows)
         if (r.state == tState::Written) Fail(r, rc, mDMU.LastAnswerData(), err);
@@ -284,8 +311,10 @@ void TransmitterConfigLoader::Verify(uint8_t pNode) {
       r.state = tState::Verified;
       r.deviceValue = d->value;
     } else {
+      // A value written before another master's reset was lost with it.
+      r.reason = T(mForeignReset && r.state == tState::Written ? 2271 : 2247)
+                     .arg(d ? d->value : QStringLiteral("-"));
       r.state = tState::Failed;
-      r.reason = T(2247).arg(d ? d->value : QStringLiteral("-"));
     }
   }
 }

@@ -65,4 +65,5 @@ class TransmitterConfigLoader {
   QList<tRow> mRows;
   QString mRefusal;
   bool mDeviceFailed = false;
+  bool mForeignReset = false;  // in the last Apply, another master reset the node during the writes
 };

@@ -8,6 +8,7 @@
 #include "DeviceTestSupport.h"
 #include "canopen/DcfReader.h"
 #include "canopen/DcfWriter.h"
+#include "common/IPrompter.h"
 #include "common/TResourceHandler.h"
 #include "device/TransmitterConfigLoader.h"
 #include "device/TransmitterConfigReader.h"
@@ -170,6 +171,38 @@ TEST_F(TransmitterConfigTest, FilesThatDoNotFitAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(downloadsTo(2), 0);
 }
 
+// A file from another firmware revision of the same product is written only when the user says so.
+TEST_F(TransmitterConfigTest, AnotherRevisionIsWrittenOnlyAfterTheUserSaysYes) {
+  openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
+  setSim(1, 0x1017, 0, 700);
+  DcfDocument doc = save();
+  doc.revision += 1;
+  const uint32_t before = simValue(2, 0x1017, 0);
+  connect(2);
+  for (const auto answer : {IPrompter::No, IPrompter::Yes}) {
+    const bool yes = answer == IPrompter::Yes;
+    SCOPED_TRACE(yes ? "yes" : "no");
+    mPrompter.mShown.clear();
+    mPrompter.mAnswers = {answer};
+    mSpy->clear();
+    TransmitterConfigLoader loader(mDMU, mPrompter);
+    const QString question = ResourceHandler.getResourceString(2233).section(QLatin1Char('%'), 0, 0);
+    EXPECT_EQ(loader.Prepare(doc, {}), yes) << loader.Refusal().toStdString();
+    ASSERT_FALSE(mPrompter.mShown.isEmpty());
+    EXPECT_EQ(mPrompter.mShown.last().kind, IPrompter::Kind::Confirmation);
+    EXPECT_TRUE(mPrompter.mShown.last().text.startsWith(question))
+        << mPrompter.mShown.last().text.toStdString();
+    if (yes) {
+      EXPECT_TRUE(loader.Apply());
+      EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
+    } else {
+      EXPECT_EQ(loader.Refusal(), ResourceHandler.getResourceString(2255));
+      EXPECT_EQ(downloadsTo(2), 0);
+      EXPECT_EQ(simValue(2, 0x1017, 0), before);
+    }
+  }
+}
+
 TEST_F(TransmitterConfigTest, TheAdjustmentIsWrittenOnlyWhenAsked) {
   openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
   connect(1);
@@ -188,32 +221,98 @@ TEST_F(TransmitterConfigTest, TheAdjustmentIsWrittenOnlyWhenAsked) {
   EXPECT_EQ(simValue(2, 0x6124, 1), FloatBits(0.25f));
 }
 
-TEST_F(TransmitterConfigTest, AFailedWriteIsReportedAndARerunCompletes) {
-  openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
-  setSim(1, 0x1017, 0, 700);
-  setSim(1, 0x2330, 0, 1);
-  const DcfDocument doc = save();
-  OnSim([this] { node(2)->find(0x1017, 0)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; }; });
-  connect(2);
-  TransmitterConfigLoader loader(mDMU, mPrompter);
-  ASSERT_TRUE(loader.Prepare(doc, {}));
-  EXPECT_FALSE(loader.Apply());
-  for (const auto& row : loader.Rows()) {
-    if (!row.write) continue;
-    if (row.index == 0x1017) {
-      EXPECT_EQ(row.state, tState::Failed);
-      EXPECT_EQ(row.result, SDO_ABORT);
-      EXPECT_EQ(row.abortCode, 0x08000020u);
-    } else {
-      EXPECT_EQ(row.state, tState::Verified) << std::hex << row.index;
+// A fault during the writes of three differences (heartbeat, event timer, auto-operational flag, written
+// in that order): the load fails, each value says whether it is in the device, and a re-run completes.
+TEST_F(TransmitterConfigTest, AFaultDuringTheWritesIsReportedAndARerunCompletes) {
+  const struct {
+    const char* what;
+    std::function<void(sim::SimCanOpenNode*, sim::SimEndpoint*)> fault;  // on node 2, on the bus thread
+    tState heartbeat, eventTimer, autoOperational;
+    uint8_t heartbeatResult;  // of the heartbeat's failed access
+    int reason;               // of the heartbeat's failure, 0: none checked
+    int rerun;                // differences the re-run finds
+  } cases[] = {
+      {"an abort on one object",
+       [](sim::SimCanOpenNode* n, sim::SimEndpoint*) {
+         n->find(0x1017, 0)->onWrite = [](uint32_t) -> uint32_t { return 0x08000020; };
+       },
+       tState::Failed, tState::Verified, tState::Verified, SDO_ABORT, 0, 1},
+      // The node answers the heartbeat's write and then nothing more: the store that should keep it is not
+      // answered, the event timer gets no answer, the auto-operational flag is not sent any more.
+      {"a node that falls silent",
+       [](sim::SimCanOpenNode* n, sim::SimEndpoint*) {
+         n->find(0x1017, 0)->onWrite = [n](uint32_t) -> uint32_t {
+           n->faults().silent = true;
+           return 0;
+         };
+       },
+       tState::Failed, tState::Failed, tState::NotWritten, SDO_TIMEOUT, 0, 3},
+      // Another master resets the node just after the heartbeat was written: the heartbeat is lost, nothing
+      // more is sent, nothing is stored.
+      {"a reset by another master",
+       [](sim::SimCanOpenNode* n, sim::SimEndpoint* other) {
+         n->find(0x1017, 0)->onWrite = [n, other](uint32_t value) -> uint32_t {
+           n->find(0x1017, 0)->value = value;
+           CanMsg reset;
+           reset.Id = 0;
+           reset.Len = 2;
+           reset.Data[0] = 0x81;
+           reset.Data[1] = 2;
+           sim::Simulation::instance().bus().send(other, reset);
+           return 0;
+         };
+       },
+       tState::Failed, tState::NotWritten, tState::NotWritten, 0, 2271, 3},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) TearDown();
+    first = false;
+    openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
+    setSim(1, 0x1017, 0, 700);
+    setSim(1, 0x1800, 5, 250);
+    setSim(1, 0x2330, 0, 1);
+    const DcfDocument doc = save();
+    OnSim([&] { c.fault(node(2), mSpy.get()); });
+    connect(2);
+    TransmitterConfigLoader loader(mDMU, mPrompter);
+    ASSERT_TRUE(loader.Prepare(doc, {}));
+    EXPECT_EQ(loader.Differences(), 3);
+    EXPECT_FALSE(loader.Apply());
+    for (const auto& row : loader.Rows()) {
+      if (!row.write) continue;
+      const tState want = row.index == 0x1017   ? c.heartbeat
+                          : row.index == 0x1800 ? c.eventTimer
+                                                : c.autoOperational;
+      EXPECT_EQ(row.state, want) << std::hex << row.index;
+      // What the row says is what the device holds.
+      EXPECT_EQ(simValue(2, row.index, row.subindex) == row.raw, row.state == tState::Verified)
+          << std::hex << row.index;
+      if (row.index == 0x1017) {
+        EXPECT_EQ(row.result, c.heartbeatResult);
+        if (c.heartbeatResult == SDO_ABORT) {
+          EXPECT_EQ(row.abortCode, 0x08000020u);
+        }
+        if (c.reason != 0) {
+          const QString head = ResourceHandler.getResourceString(c.reason).section(QLatin1Char('%'), 0, 0);
+          EXPECT_TRUE(row.reason.startsWith(head)) << row.reason.toStdString();
+        }
+      } else if (row.state == tState::Failed) {
+        EXPECT_EQ(row.result, SDO_TIMEOUT) << std::hex << row.index;
+      }
     }
+    OnSim([this] {
+      node(2)->faults().silent = false;
+      node(2)->find(0x1017, 0)->onWrite = nullptr;
+    });
+    ASSERT_TRUE(loader.Prepare(doc, {}));
+    EXPECT_EQ(loader.Differences(), c.rerun);
+    EXPECT_TRUE(loader.Apply());
+    EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
+    EXPECT_EQ(simValue(2, 0x1800, 5), 250u);
+    EXPECT_EQ(simValue(2, 0x2330, 0), 1u);
   }
-  EXPECT_EQ(simValue(2, 0x2330, 0), 1u);
-  OnSim([this] { node(2)->find(0x1017, 0)->onWrite = nullptr; });
-  ASSERT_TRUE(loader.Prepare(doc, {}));
-  EXPECT_EQ(loader.Differences(), 1);
-  EXPECT_TRUE(loader.Apply());
-  EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
 }
 
 TEST_F(TransmitterConfigTest, ANewNodeIdIsWrittenLastAndTheNodeAnswersThere) {
@@ -231,50 +330,6 @@ TEST_F(TransmitterConfigTest, ANewNodeIdIsWrittenLastAndTheNodeAnswersThere) {
   uint32_t value = 0, err = 0;
   EXPECT_EQ(mDMU.R_Object(0x1017, 0, value, err), SDO_OK);
   EXPECT_EQ(value, 700u);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(TransmitterConfigTest, ANodeThatFallsSilentStopsTheWritesAndARerunCompletes) {
-  openDevices(QStringLiteral("1=TXB;2=TXB,serial=424242"));
-  setSim(1, 0x1017, 0, 700);
-  setSim(1, 0x1800, 5, 250);
-  setSim(1, 0x2330, 0, 1);
-  const DcfDocument doc = save();
-  // The node answers the heartbeat's write and then nothing more.
-  OnSim([this] {
-    auto* n = node(2);
-    n->find(0x1017, 0)->onWrite = [n](uint32_t) -> uint32_t {
-      n->faults().silent = true;
-      return 0;
-    };
-  });
-  connect(2);
-  TransmitterConfigLoader loader(mDMU, mPrompter);
-  ASSERT_TRUE(loader.Prepare(doc, {}));
-  EXPECT_EQ(loader.Differences(), 3);
-  EXPECT_FALSE(loader.Apply());
-  // The heartbeat was answered, but the store that should keep it was not; the event timer got no answer;
-  // the auto-operational flag was not sent any more.
-  for (const auto& row : loader.Rows()) {
-    if (!row.write) continue;
-    const tState want = row.index == 0x2330 ? tState::NotWritten : tState::Failed;
-    EXPECT_EQ(row.state, want) << std::hex << row.index;
-    if (want == tState::Failed) {
-      EXPECT_EQ(row.result, SDO_TIMEOUT) << std::hex << row.index;
-    }
-  }
-  OnSim([this] {
-    node(2)->faults().silent = false;
-    node(2)->find(0x1017, 0)->onWrite = nullptr;
-  });
-  ASSERT_TRUE(loader.Prepare(doc, {}));
-  EXPECT_TRUE(loader.Apply());
-  EXPECT_EQ(simValue(2, 0x1017, 0), 700u);
-  EXPECT_EQ(simValue(2, 0x1800, 5), 250u);
-  EXPECT_EQ(simValue(2, 0x2330, 0), 1u);
 }
 
 }  // namespace
