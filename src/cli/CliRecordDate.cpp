@@ -20,7 +20,8 @@ QDateTime InLocale(const QLocale& pLocale, const QString& pText, const QString& 
 // "+0530"); any other name (an abbreviation such as "CET", which several zones share) is this machine's
 // zone, where the run was recorded.
 QDateTime InZone(const QDateTime& pLocal, const QString& pZone) {
-  static const QRegularExpression offset(QStringLiteral("^(?:UTC|GMT|Z)?(?:([+-])(\\d\\d?)(?::?(\\d\\d))?)?$"));
+  static const QRegularExpression offset(
+      QStringLiteral("^(?:UTC|GMT|Z)?(?:([+-])(\\d\\d?)(?::?(\\d\\d))?)?$"));
   const QRegularExpressionMatch m = offset.match(pZone);
   if (!m.hasMatch() || pZone.isEmpty()) return pLocal;
   int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
