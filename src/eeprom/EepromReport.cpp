@@ -10,6 +10,11 @@ namespace EepromReport {
 
 namespace {
 
+// A label of the report in the window's language.
+QString T(int pId) {
+  return ResourceHandler.getResourceString(pId);
+}
+
 QString Hex(uint32_t v, int digits) {
   return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
 }
@@ -35,8 +40,8 @@ QStringList ReportLines(const tBytes& B) {
   auto run = [&bytes](int from) { return bytes({from, from + 1, from + 2, from + 3}); };
 
   QStringList l;
-  l << QStringLiteral("Werkseinstellungen") << QStringLiteral("------------------") << QString();
-  l << QStringLiteral("Gerätevariante\t\t") + hex2(0x01);
+  l << T(868) << QStringLiteral("------------------") << QString();
+  l << T(869) + QStringLiteral("\t\t") + hex2(0x01);
   l << QStringLiteral("Manufacturer Device Name\t") + chars(0x03, 0x06);
   l << QStringLiteral("Manufacturer HW Version\t") + chars(0x07, 0x0A);
   l << QStringLiteral("Guard Time\t\t") + QString::number(w(0x0B));
@@ -50,15 +55,15 @@ QStringList ReportLines(const tBytes& B) {
   l << QStringLiteral("Event Timer\t\t") + QString::number(w(0x1F));
   l << QStringLiteral("1st mapped Obj.\t\t") + bytes({0x24, 0x23, 0x22, 0x21});
   l << QStringLiteral("2nd mapped Obj.");
-  l << QStringLiteral("Filter Konstante\t\t") + dec(0x29);
-  l << QStringLiteral("Einheit\t\t") + hex2(0x2A);
-  l << QStringLiteral("Druckkennung\t\t") + dec(0x2B);
-  l << QStringLiteral("Messrate\t\t") + dec(0x2C);
+  l << T(870) + QStringLiteral("\t\t") + dec(0x29);
+  l << T(871) + QStringLiteral("\t\t") + hex2(0x2A);
+  l << T(872) + QStringLiteral("\t\t") + dec(0x2B);
+  l << T(873) + QStringLiteral("\t\t") + dec(0x2C);
   l << QStringLiteral("Auto-Op\t\t") + dec(0x2D);
   l << QStringLiteral("Decimal Digits\t\t") + dec(0x2E);
-  l << QStringLiteral("Temperaturkorr\t\t") + dec(0x2F);
+  l << T(874) + QStringLiteral("\t\t") + dec(0x2F);
   l << QStringLiteral("TKN\t") << QStringLiteral("TKS\t");
-  l << QStringLiteral("Kub/Quadr\t\t") + dec(0x40);
+  l << T(875) + QStringLiteral("\t\t") + dec(0x40);
   l << QStringLiteral("KA\t\t\t") + run(0x41);
   l << QStringLiteral("KB\t\t\t") + run(0x45);
   l << QStringLiteral("KC\t\t\t") + run(0x49);
@@ -66,19 +71,19 @@ QStringList ReportLines(const tBytes& B) {
   l << QStringLiteral("AI Span Start 1\t\t") + run(0x51);
   l << QStringLiteral("AI Span End 1\t\t") + run(0x55);
   l << QStringLiteral("AI Span Start 2\t") << QStringLiteral("AI Span End 2\t");
-  l << QStringLiteral("Production TT\t\t") + dec(0x61);
+  l << T(876) + QStringLiteral("\t\t") + dec(0x61);
   l << QStringLiteral("Production MM\t\t") + dec(0x62);
-  l << QStringLiteral("Production JJ\t\t") + dec(0x63);
-  l << QStringLiteral("Calibration TT\t\t") + dec(0x64);
+  l << T(877) + QStringLiteral("\t\t") + dec(0x63);
+  l << T(878) + QStringLiteral("\t\t") + dec(0x64);
   l << QStringLiteral("Calibration MM\t\t") + dec(0x65);
-  l << QStringLiteral("Calibration JJ\t\t") + dec(0x66);
+  l << T(879) + QStringLiteral("\t\t") + dec(0x66);
   for (int row = 7; row >= 1; --row)
     l << QStringLiteral("CS %1-%2\t\t\t")
                  .arg(Hex(uint32_t(row - 1) * 16, 2), Hex(uint32_t(row - 1) * 16 + 15, 2)) +
              hex2(0x80 - row);
   l << QString() << QString();
 
-  l << QStringLiteral("Usereinstellungen") << QStringLiteral("------------------") << QString();
+  l << T(880) << QStringLiteral("------------------") << QString();
   l << QStringLiteral("Node-ID\t\t\t") + dec(0x81);
   l << QStringLiteral("Bitrate\t\t\t") + dec(0x82);
   l << QStringLiteral("Guard Time\t\t") + QString::number(w(0x83));
@@ -92,11 +97,11 @@ QStringList ReportLines(const tBytes& B) {
   l << QStringLiteral("User Device Name\t\t") + run(0x95);
   l << QStringLiteral("EMCY min\t\t") + bytes({0x99, 0x9A});
   l << QStringLiteral("EMCY max\t\t") + bytes({0x9B, 0x9C});
-  l << QStringLiteral("Filter Konstante\t\t") + dec(0x9D);
-  l << QStringLiteral("Einheit\t\t\t") + hex2(0x9E);
+  l << T(870) + QStringLiteral("\t\t") + dec(0x9D);
+  l << T(871) + QStringLiteral("\t\t\t") + hex2(0x9E);
   l << QStringLiteral("Nr. of mapped Obj.\t\t") + dec(0x9F);
   l << QStringLiteral("Decimal Digits\t\t") + dec(0xA0);
-  l << QStringLiteral("Messrate\t\t\t") + dec(0xA1);
+  l << T(873) + QStringLiteral("\t\t\t") + dec(0xA1);
   l << QStringLiteral("Auto-Op\t\t\t") + dec(0xA2);
   l << QStringLiteral("COB-ID SYNC\t\t") + Hex(w(0xA3), 2);
   l << QStringLiteral("AI Inp Scaling 1 PV1\t") + run(0xBB);
@@ -119,7 +124,7 @@ QStringList Read(tCANopenDMU& pDMU, IPrompter& pPrompter) {
     if (rc == SDO_OK)
       B[std::size_t(a)] = uint8_t(data);
     else
-      out << DeviceErrorText(rc, data, canErr, pDMU.mNodeID) + ResourceHandler.getResourceString(1811) +
+      out << DeviceErrorText(rc, data, canErr, pDMU.mNodeID) + QLatin1Char(' ') + T(1811) +
                  QString::number(a);
   }
   out << ReportLines(B);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/TResourceHandler.h"
 #include "eeprom/EepromReport.h"
 #include "eeprom/EepromStruktur.h"
 #include "sim/transmitters/SimTransmitter.h"
@@ -71,7 +72,9 @@ TEST(EepromReportTest, LinesOfBothBlocks) {
   B[0x8A] = 253;
   B[0xA3] = 0x80;
   B[0xBB] = 0x00, B[0xBC] = 0x00, B[0xBD] = 0x20, B[0xBE] = 0x41;
+  ResourceHandler.mLanguageId = 0;  // the German window: the report's own labels
   const QStringList l = EepromReport::ReportLines(B);
+  ResourceHandler.mLanguageId = 1;
   ASSERT_EQ(l.size(), 50 + 26);
   EXPECT_EQ(l.mid(0, 3), (QStringList{QStringLiteral("Werkseinstellungen"),
                                       QStringLiteral("------------------"), QString()}));
@@ -102,8 +105,12 @@ TEST_F(EepromReportBusTest, ReportOfASimulatedTXBAndAFailedRead) {
   OnSim([&] { node(1)->remove(0x20FF, 0x10); });
   const QStringList l = EepromReport::Read(mDMU, mPrompter);
   ASSERT_FALSE(l.isEmpty());
-  EXPECT_TRUE(l.first().endsWith(QStringLiteral("at addr. 16"))) << l.first().toStdString();
-  EXPECT_EQ(l[1], QStringLiteral("Werkseinstellungen"));
+  EXPECT_TRUE(l.first().endsWith(QStringLiteral(" at addr. 16"))) << l.first().toStdString();
+  EXPECT_FALSE(l.first().contains(QStringLiteral("EXISTat"))) << "no blank between the abort and the address";
+  // The report's labels are in the window's language.
+  EXPECT_EQ(l[1], QStringLiteral("Factory settings"));
+  EXPECT_TRUE(l.contains(QStringLiteral("User settings")));
+  EXPECT_TRUE(l.contains(QStringLiteral("Filter constant\t\t0")));
   // The vendor ID is built with 0 for the byte that could not be read (0x2E5 without its low byte).
   EXPECT_TRUE(l.contains(QStringLiteral("Vendor-ID\t\t512")));
   EXPECT_TRUE(l.contains(QStringLiteral("Serial Number\t\t4711")));
