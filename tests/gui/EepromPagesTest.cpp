@@ -175,11 +175,11 @@ TEST_F(EepromPagesTest, ReportPage) {
   page.ButtonShowClick();
   WaitForJobs();
   const QString text = page.ui().MemoEEPROMText->toPlainText();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("Werkseinstellungen\n")));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Factory settings\n")));  // the English window's labels
   // The values stand in one column after the longest name, whatever number of tabs the report has.
   const QStringList lines = text.split(QLatin1Char('\n'));
   EXPECT_TRUE(lines.contains(QStringLiteral("Node-ID").leftJustified(26) + QStringLiteral("1")));
-  for (const QString& label : {QStringLiteral("Gerätevariante"), QStringLiteral("Manufacturer Device Name"),
+  for (const QString& label : {QStringLiteral("Device variant"), QStringLiteral("Manufacturer Device Name"),
                                QStringLiteral("Life Time Factor"), QStringLiteral("KA"),
                                QStringLiteral("AI Inp Scaling 1 PV1"), QStringLiteral("CS 00-0F")}) {
     const auto line = std::find_if(lines.begin(), lines.end(),
