@@ -17,8 +17,6 @@ QString Index4(uint16_t pIndex) {
   return QStringLiteral("%1").arg(pIndex, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-constexpr int kBitRates[] = {10, 20, 50, 125, 250, 500, 800, 1000};
-
 // A value or name on one line: line ends and control characters would break the file.
 QString OneLine(const QString& pText) {
   QString t = pText;
@@ -34,18 +32,10 @@ void AddVariable(QStringList& pLines, const DcfEntry& pEntry, const QString& pNa
   if (pEntry.hasValue()) pLines << QStringLiteral("ParameterValue=") + OneLine(pEntry.value);
 }
 
-void AddList(QStringList& pLines, const QString& pSection, const QList<uint16_t>& pIndices) {
-  pLines << QStringLiteral("[%1]").arg(pSection)
-         << QStringLiteral("SupportedObjects=%1").arg(pIndices.size());
-  for (int i = 0; i < pIndices.size(); ++i)
-    pLines << QStringLiteral("%1=%2").arg(i + 1).arg(Hex(pIndices[i], 4));
-  pLines << QString();
-}
-
 }  // namespace
 
 bool DcfWriter::KnownBitRate(int pKbit) {
-  for (int rate : kBitRates)
+  for (int rate : EdsWriter::cBitRates)
     if (rate == pKbit) return true;
   return false;
 }
@@ -53,20 +43,6 @@ bool DcfWriter::KnownBitRate(int pKbit) {
 QStringList DcfWriter::Lines(const DcfDocument& pDocument, const Info& pInfo) {
   QMap<uint16_t, QMap<uint8_t, DcfEntry>> objects;
   for (const DcfEntry& e : pDocument.entries) objects[e.index].insert(e.subindex, e);
-
-  QList<uint16_t> mandatory, optional, manufacturer;
-  int rxPdo = 0, txPdo = 0;
-  for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
-    const uint16_t i = it.key();
-    if (i == 0x1000 || i == 0x1001 || i == 0x1018)
-      mandatory << i;
-    else if (i >= 0x2000 && i <= 0x5FFF)
-      manufacturer << i;
-    else
-      optional << i;
-    if (i >= 0x1400 && i <= 0x15FF) ++rxPdo;
-    if (i >= 0x1800 && i <= 0x19FF) ++txPdo;
-  }
 
   const QLocale c = QLocale::c();
   const QDateTime created = pInfo.created.isValid() ? pInfo.created : QDateTime::currentDateTime();
@@ -86,16 +62,7 @@ QStringList DcfWriter::Lines(const DcfDocument& pDocument, const Info& pInfo) {
     << QStringLiteral("ProductName=") + OneLine(pDocument.productName)
     << QStringLiteral("ProductNumber=") + Hex(pDocument.productCode, 8)
     << QStringLiteral("RevisionNumber=") + Hex(pDocument.revision, 8) << QStringLiteral("OrderCode=");
-  for (int rate : kBitRates)
-    l << QStringLiteral("BaudRate_%1=%2").arg(rate).arg(rate == pDocument.bitRateKbit ? 1 : 0);
-  l << QStringLiteral("SimpleBootUpMaster=0") << QStringLiteral("SimpleBootUpSlave=1")
-    << QStringLiteral("Granularity=8") << QStringLiteral("DynamicChannelsSupported=0")
-    << QStringLiteral("GroupMessaging=0") << QStringLiteral("NrOfRXPDO=%1").arg(rxPdo)
-    << QStringLiteral("NrOfTXPDO=%1").arg(txPdo) << QStringLiteral("LSS_Supported=0") << QString();
-
-  l << QStringLiteral("[DummyUsage]");
-  for (int i = 1; i <= 7; ++i) l << QStringLiteral("Dummy000%1=0").arg(i);
-  l << QString();
+  l << EdsWriter::DeviceInfoTail(pDocument.bitRateKbit, objects.keys());
 
   l << QStringLiteral("[DeviceComissioning]") << QStringLiteral("NodeID=%1").arg(pDocument.nodeId)
     << QStringLiteral("NodeName=") + OneLine(pDocument.nodeName)
@@ -103,9 +70,7 @@ QStringList DcfWriter::Lines(const DcfDocument& pDocument, const Info& pInfo) {
     << QStringLiteral("NetworkName=") << QStringLiteral("CANopenManager=0")
     << QStringLiteral("LSS_SerialNumber=%1").arg(pDocument.serialNumber) << QString();
 
-  AddList(l, QStringLiteral("MandatoryObjects"), mandatory);
-  AddList(l, QStringLiteral("OptionalObjects"), optional);
-  AddList(l, QStringLiteral("ManufacturerObjects"), manufacturer);
+  l << EdsWriter::ObjectLists(objects.keys());
 
   for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
     const uint16_t index = it.key();

@@ -93,21 +93,45 @@ QString EdsWriter::SubName(uint16_t pIndex, uint8_t pSubindex) {
   return name.isEmpty() ? QStringLiteral("Sub-index %1").arg(pSubindex) : name;
 }
 
-QStringList EdsWriter::Lines(const QList<ODScanEntry>& pEntries, const Info& pInfo) {
-  const tFound found = Found(pEntries);
-  QList<uint16_t> mandatory, optional, manufacturer;
+QStringList EdsWriter::DeviceInfoTail(int pBitRateKbit, const QList<uint16_t>& pIndices) {
   int rxPdo = 0, txPdo = 0;
-  for (auto it = found.cbegin(); it != found.cend(); ++it) {
-    const uint16_t i = it.key();
+  for (uint16_t i : pIndices) {
+    if (i >= 0x1400 && i <= 0x15FF) ++rxPdo;
+    if (i >= 0x1800 && i <= 0x19FF) ++txPdo;
+  }
+  QStringList l;
+  for (int rate : cBitRates)
+    l << QStringLiteral("BaudRate_%1=%2").arg(rate).arg(rate == pBitRateKbit ? 1 : 0);
+  l << QStringLiteral("SimpleBootUpMaster=0") << QStringLiteral("SimpleBootUpSlave=1")
+    << QStringLiteral("Granularity=8") << QStringLiteral("DynamicChannelsSupported=0")
+    << QStringLiteral("GroupMessaging=0") << QStringLiteral("NrOfRXPDO=%1").arg(rxPdo)
+    << QStringLiteral("NrOfTXPDO=%1").arg(txPdo) << QStringLiteral("LSS_Supported=0") << QString();
+
+  l << QStringLiteral("[DummyUsage]");
+  for (int i = 1; i <= 7; ++i) l << QStringLiteral("Dummy000%1=0").arg(i);
+  l << QString();
+  return l;
+}
+
+QStringList EdsWriter::ObjectLists(const QList<uint16_t>& pIndices) {
+  QList<uint16_t> mandatory, optional, manufacturer;
+  for (uint16_t i : pIndices) {
     if (i == 0x1000 || i == 0x1001 || i == 0x1018)
       mandatory << i;
     else if (i >= 0x2000 && i <= 0x5FFF)
       manufacturer << i;
     else
       optional << i;
-    if (i >= 0x1400 && i <= 0x15FF) ++rxPdo;
-    if (i >= 0x1800 && i <= 0x19FF) ++txPdo;
   }
+  QStringList l;
+  AddList(l, QStringLiteral("MandatoryObjects"), mandatory);
+  AddList(l, QStringLiteral("OptionalObjects"), optional);
+  AddList(l, QStringLiteral("ManufacturerObjects"), manufacturer);
+  return l;
+}
+
+QStringList EdsWriter::Lines(const QList<ODScanEntry>& pEntries, const Info& pInfo) {
+  const tFound found = Found(pEntries);
   const QLocale c = QLocale::c();
   const uint32_t vendor = Value(found, 0x1018, 1);
   QString vendorName = pInfo.vendorName ? pInfo.vendorName(vendor) : QString();
@@ -130,16 +154,7 @@ QStringList EdsWriter::Lines(const QList<ODScanEntry>& pEntries, const Info& pIn
     << QStringLiteral("ProductName=") + ProductName(found, pInfo.nodeId)
     << QStringLiteral("ProductNumber=") + Hex(Value(found, 0x1018, 2), 8)
     << QStringLiteral("RevisionNumber=") + Hex(Value(found, 0x1018, 3), 8) << QStringLiteral("OrderCode=");
-  for (int rate : {10, 20, 50, 125, 250, 500, 800, 1000})
-    l << QStringLiteral("BaudRate_%1=%2").arg(rate).arg(rate == pInfo.bitRateKbit ? 1 : 0);
-  l << QStringLiteral("SimpleBootUpMaster=0") << QStringLiteral("SimpleBootUpSlave=1")
-    << QStringLiteral("Granularity=8") << QStringLiteral("DynamicChannelsSupported=0")
-    << QStringLiteral("GroupMessaging=0") << QStringLiteral("NrOfRXPDO=%1").arg(rxPdo)
-    << QStringLiteral("NrOfTXPDO=%1").arg(txPdo) << QStringLiteral("LSS_Supported=0") << QString();
-
-  l << QStringLiteral("[DummyUsage]");
-  for (int i = 1; i <= 7; ++i) l << QStringLiteral("Dummy000%1=0").arg(i);
-  l << QString();
+  l << DeviceInfoTail(pInfo.bitRateKbit, found.keys());
 
   const QStringList comments = {
       QStringLiteral("Made by Sendaro CANopen from an object dictionary scan of node %1.").arg(pInfo.nodeId),
@@ -150,9 +165,7 @@ QStringList EdsWriter::Lines(const QList<ODScanEntry>& pEntries, const Info& pIn
   for (int i = 0; i < comments.size(); ++i) l << QStringLiteral("Line%1=%2").arg(i + 1).arg(comments[i]);
   l << QString();
 
-  AddList(l, QStringLiteral("MandatoryObjects"), mandatory);
-  AddList(l, QStringLiteral("OptionalObjects"), optional);
-  AddList(l, QStringLiteral("ManufacturerObjects"), manufacturer);
+  l << ObjectLists(found.keys());
 
   for (auto it = found.cbegin(); it != found.cend(); ++it) {
     const uint16_t index = it.key();

@@ -38,4 +38,11 @@ class EdsWriter {
   static QString ObjectName(uint16_t pIndex);
   // The name of a sub-entry: its standard name where known, else "Sub-index 3".
   static QString SubName(uint16_t pIndex, uint8_t pSubindex);
+
+  // The bit rates a device file names (kbit/s).
+  static constexpr int cBitRates[] = {10, 20, 50, 125, 250, 500, 800, 1000};
+  // The end of [DeviceInfo] (bit rates, boot-up, PDO counts of the objects present) and [DummyUsage].
+  static QStringList DeviceInfoTail(int pBitRateKbit, const QList<uint16_t>& pIndices);
+  // [MandatoryObjects], [OptionalObjects] and [ManufacturerObjects] of the objects present, in order.
+  static QStringList ObjectLists(const QList<uint16_t>& pIndices);
 };
